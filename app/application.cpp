@@ -34,6 +34,7 @@
 #include "app/view_pieces/elevated_surface.h"
 #include "app/view_pieces/window_header.h"
 #include "app/views/notification_popup_host.h"
+#include "app/views/simple/screens.h"
 #include "base/timer.h"
 #include "engine/scheduler/scheduler.h"
 #include "engine/views/basic.h"
@@ -203,7 +204,7 @@ public:
         o.emojiFont = orlith::EmojiFontSpec{QStringLiteral("Twemoji"), emojiPattern()};
         o.stackBanners = !ref.watch(isMobileViewProvider);
         o.bannerTopOffset = ref.watch(overlayTopOffsetProvider);
-        return make<orlith::OrlithApp>(std::move(o));
+        return make<ScreenLinksScope>(links_, make<orlith::OrlithApp>(std::move(o)));
     }
 
 private:
@@ -261,6 +262,8 @@ private:
     }
 
     ApplicationHooks hooks_;
+    const std::shared_ptr<const ScreenLinks> links_ =
+        std::make_shared<const ScreenLinks>(appScreenLinks());
     std::unique_ptr<base::Timer> autoUpdateTimer_;
     // Keeps whether the last report listed a VPN.
     std::shared_ptr<NetworkChangeHandler> networkChange_ = std::make_shared<NetworkChangeHandler>();

@@ -1,9 +1,9 @@
 #pragma once
 // Application: the app's root view. It builds the kit's root app view with the app's themes,
-// locale, texts, text scale, glass, emoji font and banner placement, wraps everything under the
-// navigator in the manager stack, and after the first frame runs the second half of start-up,
-// then the 1,200-second update cycle and the deep-link listener. With it: three of the
-// managers, the theme builder, the home page's route and the root media scope.
+// locale, texts, text scale, glass, emoji font and banner placement under the screens' links,
+// wraps everything under the navigator in the manager stack, and after the first frame runs the
+// second half of start-up, then the 1,200-second update cycle and the deep-link listener. With
+// it: three of the managers, the theme builder, the home page's route and the root media scope.
 
 #include <QString>
 #include <QUrl>

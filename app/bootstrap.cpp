@@ -18,7 +18,6 @@
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/view_pieces/navigation_items.h"
-#include "app/views/simple/screens.h"
 #include "base/delay.h"
 #include "base/executor.h"
 
@@ -74,7 +73,6 @@ reactive::Container& Bootstrap::container() {
 
 base::Task<reactive::Container*> Bootstrap::init(int64_t windowsVersion) {
     globalState().setAppEnv(QStringLiteral("stable"));
-    registerSimpleScreens();
     installNavigationItems();
     if (services_.createShellObjects) {
         services_.createShellObjects();

@@ -14,6 +14,7 @@
 #include "app/providers/tests/account_fixture.h"
 #include "app/views/simple/agent/agent_lists.h"
 #include "app/views/simple/agent/agent_pages.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
 #include "engine/testing/view_tester.h"
@@ -66,8 +67,6 @@ struct Ledger {
         };
         world.run(world.account().login("demo@velquin.test", "p"));
         world.loop.runUntilIdle();
-        orlith::MediaQueryData media;
-        media.size = {1280, 880};
         engine::Navigator::Options o;
         o.onGenerateRoute = [](const engine::RouteSettings& s) -> engine::RoutePtr {
             return std::make_shared<engine::PageRouteBuilder>(
@@ -77,20 +76,9 @@ struct Ledger {
                 },
                 s);
         };
-        tester.pumpView(make<reactive::ProviderScope>(
-            *world.container,
-            make<orlith::MediaQuery>(
-                media, make<orlith::Theme>(
-                           orlith::ThemeData::create(),
-                           make<AppLocalizationsScope>(
-                               AppLocalizations::load(*getLocaleForString("en")),
-                               make<orlith::UiLocalizationsScope>(
-                                   AppUiLocalizationsDelegate().load(*getLocaleForString("en")),
-                                   make<engine::Directionality>(
-                                       engine::TextDirection::ltr,
-                                       make<orlith::ViewScope>(
-                                           engine::Size(1280, 880), false, engine::Size(),
-                                           make<engine::Navigator>(o, engine::globalKey())))))))));
+        tester.pumpView(velquin::testing::withAppScopes(
+            *world.container, make<engine::Navigator>(o, engine::globalKey()),
+            {.size = engine::Size(1280, 880)}));
         settle();
         while (pages * 20 < kLoaded)
             nearTheEnd();

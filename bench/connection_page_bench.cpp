@@ -12,6 +12,7 @@
 #include "app/providers/app.h"
 #include "app/providers/tests/account_fixture.h"
 #include "app/views/simple/connection.h"
+#include "app/views/tests/app_scopes.h"
 #include "bench/app_assets.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
@@ -37,21 +38,8 @@ void BM_ConnectedPageFrame(benchmark::State& state) {
     w.container->notifier(runTimeProvider).setState(int64_t(1));
     w.container->notifier(coreStatusProvider).setState(CoreStatus::connected);
     engine::ViewTester t({1280, 880});
-    orlith::MediaQueryData media;
-    media.size = {1280, 880};
-    t.pumpView(make<reactive::ProviderScope>(
-        *w.container,
-        make<orlith::MediaQuery>(
-            media, make<orlith::Theme>(
-                       orlith::ThemeData::create(),
-                       make<orlith::UiLocalizationsScope>(
-                           AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}}),
-                           make<AppLocalizationsScope>(
-                               AppLocalizations::load(*getLocaleForString("en")),
-                               make<orlith::ViewScope>(media.size, false, engine::Size{},
-                                                       make<engine::Directionality>(
-                                                           engine::TextDirection::ltr,
-                                                           make<SimpleConnectionView>()))))))));
+    t.pumpView(velquin::testing::withAppScopes(*w.container, make<SimpleConnectionView>(),
+                                               {.size = engine::Size{1280, 880}}));
     t.pump(100ms);
     int frames = 0;
     double slowest = 0;

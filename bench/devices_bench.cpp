@@ -9,6 +9,7 @@
 #include "app/providers/platform_devices.h"
 #include "app/providers/tests/account_fixture.h"
 #include "app/views/platform_devices.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/layout_scopes.h"
@@ -38,8 +39,10 @@ ViewPtr app(reactive::Container& container, ViewPtr home) {
                                        std::move(navigator));
     };
     return make<reactive::ProviderScope>(
-        container, make<AppLocalizationsScope>(AppLocalizations::load(*getLocaleForString("en")),
-                                               make<orlith::OrlithApp>(std::move(o))));
+        container, make<ScreenLinksScope>(velquin::testing::appLinks(),
+                                          make<AppLocalizationsScope>(
+                                              AppLocalizations::load(*getLocaleForString("en")),
+                                              make<orlith::OrlithApp>(std::move(o)))));
 }
 
 // Signed in, with 100 devices; a removal is answered after an hour.

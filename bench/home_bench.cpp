@@ -18,7 +18,6 @@
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/view_pieces/navigation_items.h"
-#include "app/views/simple/screens.h"
 #include "app/views/tests/app_scopes.h"
 #include "bench/app_assets.h"
 #include "engine/navigation/navigator.h"
@@ -36,7 +35,6 @@ using namespace std::chrono_literals;
 struct Home {
     explicit Home(engine::Size size) : tester(size) {
         engine::ensureGuiApplication();
-        registerSimpleScreens();
         installNavigationItems();
         container.notifier(viewSizeProvider).setState({size.width(), size.height()});
         container.notifier(appSettingProvider).update([](const AppSettingProps& a) {

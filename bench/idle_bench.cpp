@@ -28,7 +28,6 @@
 #include "app/providers/app.h"
 #include "app/providers/platform_notifications.h"
 #include "app/view_pieces/navigation_items.h"
-#include "app/views/simple/screens.h"
 #include "app/views/tests/app_scopes.h"
 #include "base/qt_executor.h"
 #include "bench/app_assets.h"
@@ -83,7 +82,6 @@ void idleHome(benchmark::State& state, PageLabel page, double width = 1280, bool
     engine::ensureGuiApplication();
     if (!bench::appAssetsFound(state))
         return;
-    registerSimpleScreens();
     installNavigationItems();
     base::QtExecutor executor;
     const engine::Size size(width, 880);

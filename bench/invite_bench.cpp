@@ -13,6 +13,7 @@
 #include "app/providers/tests/account_fixture.h"
 #include "app/views/simple/invite/invite_poster.h"
 #include "app/views/simple/invite/invite_records.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
@@ -31,21 +32,7 @@ using namespace velquin;
 constexpr int kTotal = 1000;
 
 ViewPtr scopes(reactive::Container& container, ViewPtr child, engine::Size size) {
-    orlith::MediaQueryData media;
-    media.size = size;
-    return make<reactive::ProviderScope>(
-        container,
-        make<orlith::MediaQuery>(
-            media, make<orlith::Theme>(
-                       orlith::ThemeData::create(),
-                       make<AppLocalizationsScope>(
-                           AppLocalizations::load(*getLocaleForString("en")),
-                           make<orlith::UiLocalizationsScope>(
-                               AppUiLocalizationsDelegate().load(*getLocaleForString("en")),
-                               make<engine::Directionality>(
-                                   engine::TextDirection::ltr,
-                                   make<orlith::ViewScope>(size, false, engine::Size(),
-                                                           std::move(child))))))));
+    return velquin::testing::withAppScopes(container, std::move(child), {.size = size});
 }
 
 void BM_PosterCaptureAt3xToPng(benchmark::State& state) {

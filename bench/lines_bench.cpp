@@ -25,6 +25,7 @@
 #include "app/providers/tests/account_fixture.h"
 #include "app/state.h"
 #include "app/views/simple/lines.h"
+#include "app/views/tests/app_scopes.h"
 #include "base/testing/scoped_temp_dir.h"
 #include "engine/embedding/accessibility_bridge.h"
 #include "engine/navigation/navigator.h"
@@ -171,27 +172,13 @@ public:
 
         const engine::Size size{1280, 880};
         tester = std::make_unique<engine::ViewTester>(size);
-        orlith::MediaQueryData media;
-        media.size = size;
         engine::Navigator::Options o;
         o.onGenerateRoute = [](const engine::RouteSettings& s) -> engine::RoutePtr {
             return std::make_shared<orlith::CardPageRoute>(
                 [](engine::BuildContext&) { return make<SimpleLinesView>(); }, true, s);
         };
-        tester->pumpView(make<reactive::ProviderScope>(
-            c(),
-            make<orlith::MediaQuery>(
-                media,
-                make<orlith::Theme>(
-                    orlith::ThemeData::create(),
-                    make<AppLocalizationsScope>(
-                        AppLocalizations::load(*getLocaleForString("en")),
-                        make<orlith::UiLocalizationsScope>(
-                            AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}}),
-                            make<engine::Directionality>(
-                                engine::TextDirection::ltr,
-                                make<orlith::ViewScope>(size, false, engine::Size(),
-                                                        make<engine::Navigator>(o)))))))));
+        tester->pumpView(
+            velquin::testing::withAppScopes(c(), make<engine::Navigator>(o), {.size = size}));
         settle();
     }
     ~LinesWorld() {

@@ -9,6 +9,7 @@
 #include "app/providers/platform_lottery.h"
 #include "app/providers/tests/account_fixture.h"
 #include "app/views/simple/lottery.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
@@ -28,21 +29,7 @@ using namespace std::chrono_literals;
 const engine::Size kSize{1280, 880};
 
 ViewPtr scopes(reactive::Container& container, ViewPtr child) {
-    orlith::MediaQueryData media;
-    media.size = kSize;
-    return make<reactive::ProviderScope>(
-        container,
-        make<orlith::MediaQuery>(
-            media, make<orlith::Theme>(
-                       orlith::ThemeData::create(),
-                       make<AppLocalizationsScope>(
-                           AppLocalizations::load(*getLocaleForString("en")),
-                           make<orlith::UiLocalizationsScope>(
-                               AppUiLocalizationsDelegate().load(*getLocaleForString("en")),
-                               make<engine::Directionality>(
-                                   engine::TextDirection::ltr,
-                                   make<orlith::ViewScope>(kSize, false, engine::Size(),
-                                                           std::move(child))))))));
+    return velquin::testing::withAppScopes(container, std::move(child), {.size = kSize});
 }
 
 // A signed-in world whose day is loaded; a draw answers after `drawDelayMs`.

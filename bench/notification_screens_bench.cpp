@@ -20,6 +20,7 @@
 #include "app/providers/tests/account_fixture.h"
 #include "app/view_pieces/platform_notice_strip.h"
 #include "app/views/platform_notifications.h"
+#include "app/views/tests/app_scopes.h"
 #include "base/file_ops.h"
 #include "base/testing/scoped_temp_dir.h"
 #include "engine/navigation/navigator.h"
@@ -85,8 +86,6 @@ void serveFeed(testing::AccountWorld& w, int count, int replyMs = 0) {
 }
 
 ViewPtr frame(testing::AccountWorld& w, std::function<ViewPtr()> page) {
-    orlith::MediaQueryData media;
-    media.size = {1280, 880};
     engine::Navigator::Options o;
     o.onGenerateRoute = [page](const engine::RouteSettings& s) -> engine::RoutePtr {
         return std::make_shared<engine::PageRouteBuilder>(
@@ -94,20 +93,9 @@ ViewPtr frame(testing::AccountWorld& w, std::function<ViewPtr()> page) {
                    const engine::DoubleAnimationPtr&) -> ViewPtr { return page(); },
             s);
     };
-    return make<reactive::ProviderScope>(
-        *w.container,
-        make<orlith::MediaQuery>(
-            media, make<orlith::Theme>(
-                       orlith::ThemeData::create(),
-                       make<orlith::UiLocalizationsScope>(
-                           AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}}),
-                           make<AppLocalizationsScope>(
-                               AppLocalizations::load(*getLocaleForString("en")),
-                               make<orlith::ViewScope>(
-                                   media.size, false, engine::Size{},
-                                   make<engine::Directionality>(
-                                       engine::TextDirection::ltr,
-                                       make<engine::Navigator>(o, engine::globalKey()))))))));
+    return velquin::testing::withAppScopes(*w.container,
+                                           make<engine::Navigator>(o, engine::globalKey()),
+                                           {.size = engine::Size{1280, 880}});
 }
 
 void BM_NotificationCentreFirstFrame(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include "app/providers/tests/account_fixture.h"
 #include "app/view_pieces/platform_auth_form.h"
 #include "app/views/platform_login.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/focus/focus_manager.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
@@ -38,8 +39,10 @@ ViewPtr app(reactive::Container& container, ViewPtr home, engine::Size size) {
         return make<orlith::ViewScope>(size, false, engine::Size(0, 0), std::move(navigator));
     };
     return make<reactive::ProviderScope>(
-        container, make<AppLocalizationsScope>(AppLocalizations::load(*getLocaleForString("en")),
-                                               make<orlith::OrlithApp>(std::move(o))));
+        container, make<ScreenLinksScope>(velquin::testing::appLinks(),
+                                          make<AppLocalizationsScope>(
+                                              AppLocalizations::load(*getLocaleForString("en")),
+                                              make<orlith::OrlithApp>(std::move(o)))));
 }
 
 void BM_EmailKeystrokeWithTenSavedLogins(benchmark::State& state) {

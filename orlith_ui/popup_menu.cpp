@@ -1,6 +1,8 @@
 #include "orlith_ui/popup_menu.h"
 
 #include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -11,7 +13,9 @@
 #include "engine/gestures/recognizer.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
+#include "engine/painting/layer.h"
 #include "engine/painting/paragraph.h"
+#include "engine/painting/raster.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
 #include "engine/views/gesture_detector.h"
@@ -177,6 +181,49 @@ public:
 
 using OffsetNotifierPtr = std::shared_ptr<engine::ValueNotifier<double>>;
 
+// Fades its children out toward the edges of `rect` where more rows lie beyond, so that a
+// row cut by the card's edge reads as "more below", not as a broken entry.
+class MenuEdgeFadeLayer final : public engine::ContainerLayer {
+public:
+    Rect rect;
+    double top = 0;  // fade heights at each edge; 0: none
+    double bottom = 0;
+    void set(Rect r, double t, double b) {
+        if (r != rect || t != top || b != bottom) {
+            rect = r;
+            top = t;
+            bottom = b;
+            markChanged();
+        }
+    }
+    void raster(engine::RasterContext& ctx) override {
+        const double h = rect.height();
+        if ((top <= 0 && bottom <= 0) || h <= 0) {
+            rasterChildren(ctx);
+            return;
+        }
+        const QTransform toDevice = ctx.painter().transform();
+        ctx.offscreen(
+            rect, [&] { rasterChildren(ctx); },
+            [&](QImage& img, QPoint at) {
+                const QPointF a = toDevice.map(QPointF(rect.left(), rect.top())) - QPointF(at);
+                const QPointF b = toDevice.map(QPointF(rect.left(), rect.bottom())) - QPointF(at);
+                QLinearGradient keep(QPointF(0, a.y()), QPointF(0, b.y()));
+                keep.setColorAt(0, top > 0 ? Qt::transparent : Qt::black);
+                keep.setColorAt(std::min(top / h, 0.5), Qt::black);
+                keep.setColorAt(std::max(1 - bottom / h, 0.5), Qt::black);
+                keep.setColorAt(1, bottom > 0 ? Qt::transparent : Qt::black);
+                QPainter p(&img);
+                p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                p.fillRect(img.rect(), keep);
+                p.end();
+                ctx.drawDeviceImage(img, at);
+            });
+    }
+    Rect paintBounds() const override { return childrenBounds().intersected(rect); }
+    const char* name() const override { return "MenuEdgeFadeLayer"; }
+};
+
 class RenderMenuScroll final : public engine::RenderProxyBox {
 public:
     double offset = 0;
@@ -206,7 +253,13 @@ public:
         const double h = std::clamp(child()->size().height(), c.minHeight, c.maxHeight);
         setSize(Size(w, h));
         offset = std::clamp(offset, 0.0, maxOffset());
+        // The fade is a layer of its own, so the boxes above must not clip on the canvas.
+        if (const bool overflows = maxOffset() > 0; overflows != overflows_) {
+            overflows_ = overflows;
+            markNeedsCompositingBitsUpdate();
+        }
     }
+    bool alwaysNeedsCompositing() const override { return overflows_; }
     double computeMinIntrinsicWidth(double h) override {
         return child() ? child()->getMaxIntrinsicWidth(h) : 0;
     }
@@ -221,9 +274,19 @@ public:
             painter(context, at);
             return;
         }
-        clip_ = context.pushClipRect(needsCompositing(), at, Rect(Offset(), size()), painter,
+        // Each edge fades as far as rows lie beyond it, up to kEdgeFade.
+        if (!fade_) {
+            fade_ = std::make_shared<MenuEdgeFadeLayer>();
+        }
+        fade_->set(Rect(at, size()), std::min(offset, kEdgeFade),
+                   std::min(maxOffset() - offset, kEdgeFade));
+        auto faded = [this, painter](engine::PaintingContext& c, Offset o) {
+            c.pushLayer(fade_, painter, o);
+        };
+        clip_ = context.pushClipRect(needsCompositing(), at, Rect(Offset(), size()), faded,
                                      engine::Clip::hardEdge, clip_);
     }
+    static constexpr double kEdgeFade = 30;
     bool hitTestChildren(engine::HitTestResult& result, Offset position) override {
         if (!child() || !Rect(Offset(), size()).contains(position)) {
             return false;
@@ -243,6 +306,8 @@ public:
 
 private:
     std::shared_ptr<engine::ClipRectLayer> clip_;
+    std::shared_ptr<MenuEdgeFadeLayer> fade_;
+    bool overflows_ = false;
 };
 
 using MenuScrollLink = std::shared_ptr<std::weak_ptr<RenderMenuScroll>>;

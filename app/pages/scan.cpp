@@ -12,6 +12,7 @@
 #include "app/ui/null_status_illustration.h"
 #include "app/ui/scaffold/scaffold.h"
 #include "app/view_pieces/active_polling.h"
+#include "app/views/screen_links.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
 #include "engine/painting/paint.h"
@@ -1015,21 +1016,14 @@ base::Task<std::optional<PlatformQrPayload>> openScanPage(
     co_return std::nullopt;
 }
 
-std::function<void(engine::BuildContext&)>& platformScanLoginOpener() {
-    static std::function<void(engine::BuildContext&)> opener;
-    return opener;
-}
-
 engine::ViewPtr PlatformScanEntry::build(engine::BuildContext& context) const {
     const auto l10n = AppLocalizations::of(static_cast<engine::Element&>(context));
     orlith::IconButtonData d;
     d.glyph = ScanGlyphs::qrCode();
     d.tooltip = l10n.platformScanTitle();
     engine::BuildContext* at = &context;
-    d.onPressed = std::make_shared<const std::function<void()>>([at] {
-        if (const auto& open = platformScanLoginOpener())
-            open(*at);
-    });
+    d.onPressed = std::make_shared<const std::function<void()>>(
+        [at, open = ScreenLinks::of(context).signIn.openScanLogin] { open(*at); });
     return make<orlith::AppBarActionButton>(d);
 }
 

@@ -154,17 +154,13 @@ public:
     static constexpr const char* kHintKey = "scan-hint";
 };
 
-// The bar button that starts the phone-side QR sign-in ("Scan"). Shown only on phone
-// platforms, so never on the desktop ones.
+// The bar button that starts the phone-side QR sign-in ("Scan": ScreenLinks::signIn's
+// openScanLogin). Shown only on phone platforms, so never on the desktop ones.
 class PlatformScanEntry final : public engine::StatelessView {
 public:
     explicit PlatformScanEntry(engine::KeyPtr key = nullptr) : StatelessView(std::move(key)) {}
     engine::ViewPtr build(engine::BuildContext& context) const override;
 };
-
-// What PlatformScanEntry runs: the QR sign-in flow (the scan page, then the confirmation
-// page). Empty until the sign-in screens install it; the button then does nothing.
-std::function<void(engine::BuildContext&)>& platformScanLoginOpener();
 
 // Pushes the scan page and gives the sign-in payload it read; nothing when it was closed or
 // gave an album text instead.

@@ -16,12 +16,17 @@ using orlith::GlyphRole;
 
 std::shared_ptr<const NavigationItem::Builder> builderOf(PageLabel label) {
     return std::make_shared<const NavigationItem::Builder>([label]() -> engine::ViewPtr {
-        if (engine::ViewPtr page = makeSimplePage(label)) {
-            return page;
-        }
-        // A page no screen provides yet: its frame and title only.
-        return engine::make<Scaffold>(engine::make<engine::SizedBox>(std::nullopt, std::nullopt),
-                                      PageLabelL10n::label(label), Scaffold::Options{});
+        // The page comes from the links of the tree it is built in.
+        return engine::make<engine::Builder>(
+            [label](engine::BuildContext& context) -> engine::ViewPtr {
+                if (engine::ViewPtr page = makeSimplePage(context, label)) {
+                    return page;
+                }
+                // A page no screen provides: its frame and title only.
+                return engine::make<Scaffold>(
+                    engine::make<engine::SizedBox>(std::nullopt, std::nullopt),
+                    PageLabelL10n::label(label), Scaffold::Options{});
+            });
     });
 }
 

@@ -12,8 +12,6 @@
 #include "app/providers/platform_notifications.h"
 #include "app/ui/icons/app_glyphs.h"
 #include "app/views/platform_notifications.h"
-#include "app/views/simple/connection.h"
-#include "app/views/simple/me.h"
 #include "app/views/simple/style.h"
 #include "base/timer.h"
 #include "engine/views/animated_switcher.h"
@@ -212,14 +210,9 @@ ViewPtr PlatformUnreadDot::build(engine::BuildContext& context) const {
                                engine::Clip::none);
 }
 
-void installNotificationScreens() {
-    meScreens().notificationsPage = [] { return make<PlatformNotificationsPage>(); };
-    ConnectionPageSlots& connection = connectionPageSlots();
-    connection.noticeStrip = [] { return make<PlatformNoticeStrip>(); };
-    // The live-chat button: unread replies to the account's support tickets.
-    connection.unreadDot = [](ViewPtr button) -> ViewPtr {
-        return make<reactive::Consumer>([button](engine::BuildContext&,
-                                                 reactive::ViewRef& ref) -> ViewPtr {
+ViewPtr platformUnreadTicketsDot(ViewPtr button) {
+    return make<reactive::Consumer>(
+        [button](engine::BuildContext&, reactive::ViewRef& ref) -> ViewPtr {
             const bool unread =
                 ref.watch(platformNotificationsProvider, [](const PlatformNotificationState& s) {
                     for (const auto& item : s.items) {
@@ -231,7 +224,6 @@ void installNotificationScreens() {
                 });
             return make<PlatformUnreadDot>(unread, button);
         });
-    };
 }
 
 }  // namespace velquin

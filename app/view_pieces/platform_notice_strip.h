@@ -40,7 +40,7 @@ public:
     engine::ViewPtr build(engine::BuildContext& context) const override;
 };
 
-// Fills the Me page's notification centre and the connection page's strip and dot.
-void installNotificationScreens();
+// `button` with the dot of unread replies to the account's support tickets.
+engine::ViewPtr platformUnreadTicketsDot(engine::ViewPtr button);
 
 }  // namespace velquin

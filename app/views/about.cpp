@@ -17,6 +17,7 @@
 #include "app/ui/list_item.h"
 #include "app/ui/scaffold/scaffold.h"
 #include "app/view_pieces/platform_auth_form.h"
+#include "app/views/screen_links.h"
 #include "app/views/simple/me_glyphs.h"
 #include "app/views/simple/update_status.h"
 #include "base/executor.h"
@@ -37,11 +38,6 @@ namespace velquin {
 
 using engine::make;
 using engine::ViewPtr;
-
-AboutExtras& aboutExtras() {
-    static AboutExtras extras;
-    return extras;
-}
 
 void TapStreak::tap() {
     ++count_;
@@ -357,10 +353,8 @@ engine::ViewPtr AboutView::build(engine::BuildContext& context, reactive::ViewRe
     const bool checking = ref.watch(loadingProvider(LoadingTag::checkUpdate));
     std::vector<ViewPtr> items{hero(context, ref), make<engine::SizedBox>(std::nullopt, 24.0),
                                make<SimpleUpdateStatus>(24.0), make<OfficialChannels>()};
-    if (aboutExtras().supportSection) {
-        items.push_back(make<engine::SizedBox>(std::nullopt, 24.0));
-        items.push_back(aboutExtras().supportSection());
-    }
+    items.push_back(make<engine::SizedBox>(std::nullopt, 24.0));
+    items.push_back(ScreenLinks::of(context).support.section());
     const double top = orlith::BuildContextExtension::contentTopPadding(context);
     const double bottom = orlith::BuildContextExtension::bottomInset(context) + 32;
     ViewPtr body = make<engine::CustomScrollView>(std::vector<ViewPtr>{make<engine::SliverPadding>(

@@ -20,13 +20,6 @@ public:
     engine::ViewPtr build(engine::BuildContext& context, reactive::ViewRef& ref) const override;
 };
 
-// What the about page shows of other screens: the support section at its foot. Without it the
-// page ends with the channels.
-struct AboutExtras {
-    std::function<engine::ViewPtr()> supportSection;
-};
-AboutExtras& aboutExtras();
-
 // Counts taps; the fifth within a second of the one before it runs `onEnough` and starts over.
 // A longer pause starts the count again.
 class TapStreak {

@@ -51,23 +51,6 @@ using engine::make;
 using engine::ViewPtr;
 using orlith::AppTextStyle;
 
-void installPlatformAuthScreens() {
-    PlatformLoginExtras& extras = platformLoginExtras();
-    extras.qrPanel = [](std::function<void()> onSignedIn) -> ViewPtr {
-        return make<PlatformQrPanel>(std::move(onSignedIn));
-    };
-    extras.google = [](PlatformLoginExtras::Google g) -> ViewPtr {
-        PlatformGoogleLogin::Options o;
-        o.disabled = !g.enabled;
-        o.onSignedIn = std::move(g.onSignedIn);
-        o.onBusy = std::move(g.onBusy);
-        return make<PlatformGoogleLogin>(std::move(o));
-    };
-    extras.authPage = [](bool registration) -> ViewPtr {
-        return make<PlatformAuthPage>(registration);
-    };
-}
-
 namespace {
 
 ViewPtr stack(std::vector<ViewPtr> items, double spacing) {

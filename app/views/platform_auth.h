@@ -19,7 +19,4 @@ public:
     static constexpr int kMinPassword = 8;
 };
 
-// The login page's QR tab, Google control and these pages, and the scan sign-in's pages.
-void installPlatformAuthScreens();
-
 }  // namespace velquin

@@ -15,8 +15,7 @@
 #include "app/ui/list_item.h"
 #include "app/ui/scaffold/scaffold.h"
 #include "app/view_pieces/platform_auth_form.h"
-#include "app/views/about.h"
-#include "app/views/simple/me.h"
+#include "app/views/screen_links.h"
 #include "app/views/simple/style.h"
 #include "engine/scrolling/scrollable.h"
 #include "engine/views/basic.h"
@@ -39,11 +38,6 @@ namespace velquin {
 
 using engine::make;
 using engine::ViewPtr;
-
-PlatformDevicesExtras& platformDevicesExtras() {
-    static PlatformDevicesExtras extras;
-    return extras;
-}
 
 QString platformDeviceTypeLabel(const PlatformDevice& device, const AppLocalizations& l10n) {
     return device.desktop() ? l10n.platformDeviceTypeDesktop() : l10n.platformDeviceTypeMobile();
@@ -70,6 +64,29 @@ QString platformDeviceQuotaValue(const std::optional<PlatformDeviceSummary>& sum
     if (summary->unlimited)
         return l10n.platformDeviceUnlimited();
     return QString::number(summary->used) + QStringLiteral(" / ") + QString::number(summary->limit);
+}
+
+QString platformDeviceQuotaFigure(const std::optional<PlatformDeviceSummary>& summary,
+                                  const AppLocalizations& l10n) {
+    if (summary && summary->unlimited)
+        return QString::number(summary->used);
+    return platformDeviceQuotaValue(summary, l10n);
+}
+
+QString numberLabelSeparator(const QString& label) {
+    if (label.isEmpty())
+        return {};
+    // Scripts written without spaces begin such a label with the counter that binds to the
+    // number ("台", "대"); the others are words after it.
+    switch (label.front().script()) {
+        case QChar::Script_Han:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Hangul:
+            return {};
+        default:
+            return QStringLiteral(" ");
+    }
 }
 
 std::optional<double> platformDeviceQuotaShare(
@@ -165,16 +182,22 @@ public:
 
     ViewPtr build(engine::BuildContext& context) const override {
         const AppLocalizations l10n = AppLocalizations::of(context);
-        std::vector<ViewPtr> items{
-            engine::text(l10n.platformDeviceQuotaLabel(),
-                         simpleTextStyleOf(context, SimpleTextStyle::caption, true))};
+        std::vector<ViewPtr> items;
         if (loading && !summary) {
             items.push_back(make<engine::Center>(make<orlith::ActivityIndicator>()));
         } else {
+            // The label follows its number, as the catalogue writes it ("2 / 5 devices signed
+            // in", "2 / 5台のデバイスがログイン中").
+            const QString label = l10n.platformDeviceQuotaLabel();
+            engine::TextSpan line{
+                platformDeviceQuotaFigure(summary, l10n),
+                simpleTextStyleOf(context, SimpleTextStyle::value, false, true),
+                {engine::TextSpan{numberLabelSeparator(label) + label,
+                                  simpleTextStyleOf(context, SimpleTextStyle::caption, true),
+                                  {}}}};
             items.push_back(
-                engine::text(platformDeviceQuotaValue(summary, l10n),
-                             simpleTextStyleOf(context, SimpleTextStyle::value, false, true),
-                             engine::valueKey(QStringLiteral("device-quota-value"))));
+                make<engine::Text>(std::move(line), engine::Text::Options{},
+                                   engine::valueKey(QStringLiteral("device-quota-value"))));
         }
         if (const std::optional<double> share = platformDeviceQuotaShare(summary)) {
             items.push_back(make<orlith::LinearProgressIndicator>(
@@ -526,11 +549,10 @@ public:
         } else {
             auto self = weak(this);
             SectionCallbacks callbacks;
-            if (platformDevicesExtras().openScanLogin)
-                callbacks.scan = [self] {
-                    if (auto* s = self.get(); s && s->mounted())
-                        platformDevicesExtras().openScanLogin(s->context());
-                };
+            callbacks.scan = [self, open = ScreenLinks::of(context).signIn.openScanLogin] {
+                if (auto* s = self.get(); s && s->mounted())
+                    open(s->context());
+            };
             callbacks.remove = [self](const PlatformDevice& d) {
                 if (auto* s = self.get())
                     s->remove(d);
@@ -599,12 +621,6 @@ private:
 
 std::shared_ptr<engine::StateBase> PlatformDevicesPage::createState() const {
     return std::make_shared<DevicesPageState>();
-}
-
-void installDevicesScreens() {
-    MeScreens& me = meScreens();
-    me.devicesPage = [] { return make<PlatformDevicesPage>(); };
-    me.aboutPage = [] { return make<AboutView>(); };
 }
 
 }  // namespace velquin

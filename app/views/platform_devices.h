@@ -23,13 +23,6 @@ public:
     static constexpr double kWideWidth = 760;
 };
 
-// What the devices page needs of other screens: opening the scanner that signs a desktop in.
-// Without it the page has no scan row.
-struct PlatformDevicesExtras {
-    std::function<void(engine::BuildContext&)> openScanLogin;
-};
-PlatformDevicesExtras& platformDevicesExtras();
-
 // "Computer" for a desktop, else "Phone".
 QString platformDeviceTypeLabel(const PlatformDevice& device, const AppLocalizations& l10n);
 // The model, or the type label when the model is empty.
@@ -39,10 +32,13 @@ QString platformDeviceOsLine(const PlatformDevice& device, const AppLocalization
 // "—" without a summary, "Unlimited", else "used / limit".
 QString platformDeviceQuotaValue(const std::optional<PlatformDeviceSummary>& summary,
                                  const AppLocalizations& l10n);
+// The number the quota line starts with: the value, or the devices in use when unlimited.
+QString platformDeviceQuotaFigure(const std::optional<PlatformDeviceSummary>& summary,
+                                  const AppLocalizations& l10n);
+// What stands between a number and the label after it: nothing where the label begins with a
+// counter word of a script written without spaces, else a space.
+QString numberLabelSeparator(const QString& label);
 // The bar's share, clamped to 0..1; none when no bar is drawn (no summary, unlimited, limit 0).
 std::optional<double> platformDeviceQuotaShare(const std::optional<PlatformDeviceSummary>& summary);
-
-// Fills the Me page's devices and about slots.
-void installDevicesScreens();
 
 }  // namespace velquin

@@ -15,7 +15,7 @@
 #include "app/ui/scaffold/scaffold.h"
 #include "app/view_pieces/platform_auth_form.h"
 #include "app/view_pieces/platform_login_limit.h"
-#include "app/views/simple/membership_card.h"
+#include "app/views/screen_links.h"
 #include "app/views/simple/style.h"
 #include "engine/focus/focus_manager.h"
 #include "engine/navigation/navigator.h"
@@ -35,11 +35,6 @@ namespace velquin {
 using engine::make;
 using engine::ViewPtr;
 using orlith::AppTextStyle;
-
-PlatformLoginExtras& platformLoginExtras() {
-    static PlatformLoginExtras extras;
-    return extras;
-}
 
 // ---- the gate ----
 
@@ -69,14 +64,6 @@ base::Task<void> runPlatformLoginAction(engine::BuildContext& context, reactive:
     }
     base::Task<void> run = action();
     co_await std::move(run);
-}
-
-void installSignInScreens() {
-    SignInScreens& screens = signInScreens();
-    screens.syncProgress = [] { return make<PlatformSyncProgress>(engine::Alignment::center()); };
-    screens.openLogin = [](engine::BuildContext& context) {
-        orlith::BaseNavigator::push(context, make<PlatformLoginPage>()).detach();
-    };
 }
 
 // ---- the page ----
@@ -224,12 +211,8 @@ private:
     }
 
     ViewPtr qrContent() {
-        const PlatformLoginExtras& extras = platformLoginExtras();
-        if (!extras.qrPanel) {
-            return make<engine::SizedBox>(std::nullopt, 0.0);
-        }
         auto self = weak(this);
-        return extras.qrPanel([self] {
+        return ScreenLinks::of(context()).signIn.qrPanel([self] {
             if (auto* s = self.get(); s && s->mounted()) {
                 s->popTrue();
             }
@@ -300,23 +283,21 @@ private:
         items.push_back(make<orlith::FilledButton>(std::move(submit),
                                                    simpleText(l10n.platformLogin(), {}, 1),
                                                    engine::valueKey("login-submit")));
-        if (const auto& google = platformLoginExtras().google) {
-            PlatformLoginExtras::Google g;
-            g.enabled = !busy_ && !state.busy;
-            g.onSignedIn = [self] {
-                if (auto* s = self.get(); s && s->mounted()) {
-                    s->popTrue();
-                }
-            };
-            g.onBusy = [self](bool busy) {
-                if (auto* s = self.get(); s && s->mounted()) {
-                    s->setState([s, busy] { s->googleBusy_ = busy; });
-                }
-            };
-            items.push_back(google(std::move(g)));
-        }
+        ScreenLinks::SignIn::Google google;
+        google.enabled = !busy_ && !state.busy;
+        google.onSignedIn = [self] {
+            if (auto* s = self.get(); s && s->mounted()) {
+                s->popTrue();
+            }
+        };
+        google.onBusy = [self](bool busy) {
+            if (auto* s = self.get(); s && s->mounted()) {
+                s->setState([s, busy] { s->googleBusy_ = busy; });
+            }
+        };
+        items.push_back(ScreenLinks::of(context).signIn.google(std::move(google)));
         orlith::LabelButtonOptions create;
-        if (!lock && platformLoginExtras().authPage) {
+        if (!lock) {
             create.onTap = [self] {
                 if (auto* s = self.get()) {
                     s->openAuth(true).detach();
@@ -373,7 +354,7 @@ private:
                                       engine::MainAxisSize::min)),
                 engine::valueKey("login-remember")));
         orlith::LabelButtonOptions forgot;
-        if (!lock && platformLoginExtras().authPage) {
+        if (!lock) {
             forgot.onTap = [self] {
                 if (auto* s = self.get()) {
                     s->openAuth(false).detach();
@@ -583,12 +564,8 @@ private:
     }
 
     base::Task<void> openAuth(bool registration) {
-        const auto& make = platformLoginExtras().authPage;
-        if (!make) {
-            co_return;
-        }
         auto self = weak(this);
-        engine::ViewPtr page = make(registration);
+        engine::ViewPtr page = ScreenLinks::of(context()).signIn.authPage(registration);
         base::Task<QVariant> closed = orlith::BaseNavigator::push(context(), page);
         co_await std::move(closed);
         auto* s = self.get();

@@ -29,22 +29,4 @@ base::Task<bool> ensurePlatformLogin(engine::BuildContext& context, reactive::Vi
 base::Task<void> runPlatformLoginAction(engine::BuildContext& context, reactive::ViewRef& ref,
                                         std::function<base::Task<void>()> action);
 
-// What other sign-in screens add to the login page; each absent until installed: the QR tab's
-// panel (its action runs once the grant gave a session), the Google control and the
-// registration or password-reset page.
-struct PlatformLoginExtras {
-    struct Google {
-        bool enabled = true;
-        std::function<void()> onSignedIn;
-        std::function<void(bool)> onBusy;
-    };
-    std::function<engine::ViewPtr(std::function<void()> onSignedIn)> qrPanel;
-    std::function<engine::ViewPtr(Google)> google;
-    std::function<engine::ViewPtr(bool registration)> authPage;
-};
-PlatformLoginExtras& platformLoginExtras();
-
-// Fills the plan cards' seam (the sync progress line and opening the login page).
-void installSignInScreens();
-
 }  // namespace velquin

@@ -5,7 +5,6 @@
 
 #include "app/views/platform_notification_actions.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
 #include <memory>
@@ -19,8 +18,7 @@
 #include "app/providers/platform_account.h"
 #include "app/views/platform_login.h"
 #include "app/views/platform_notifications.h"
-#include "app/views/simple/connection.h"
-#include "app/views/simple/me.h"
+#include "app/views/screen_links.h"
 #include "app/views/simple/navigation.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/overlay.h"
@@ -28,11 +26,6 @@
 #include "reactive/views/consumer.h"
 
 namespace velquin {
-
-PlatformDestinationOpeners& platformDestinationOpeners() {
-    static PlatformDestinationOpeners openers;
-    return openers;
-}
 
 engine::BuildContext* platformRootContext() {
     engine::NavigatorState* root = rootNavigatorKey()->currentState();
@@ -93,27 +86,17 @@ base::Task<void> openNow(engine::BuildContext& context, reactive::ViewRef& ref,
         case Destination::notifications:
             co_await openPlatformNotifications(context);
             co_return;
-        case Destination::devices: {
-            engine::ViewPtr page = meScreens().devicesPage ? meScreens().devicesPage() : nullptr;
-            co_await awaitPush(context, std::move(page));
+        case Destination::devices:
+            co_await awaitPush(context, ScreenLinks::of(context).account.devicesPage());
             co_return;
-        }
         case Destination::support:
-            if (const auto& open = platformDestinationOpeners().support) {
-                co_await open(context);
-            } else if (const auto& slot = connectionPageSlots().openSupport) {
-                slot(context);
-            }
+            co_await ScreenLinks::of(context).support.open(context);
             co_return;
         case Destination::tickets:
-            if (const auto& open = platformDestinationOpeners().tickets) {
-                co_await open(context);
-            }
+            co_await ScreenLinks::of(context).support.openTickets(context);
             co_return;
         case Destination::invite:
-            if (const auto& open = platformDestinationOpeners().invite) {
-                co_await open(context);
-            }
+            co_await ScreenLinks::of(context).invite.open(context);
             co_return;
     }
 }
@@ -121,13 +104,6 @@ base::Task<void> openNow(engine::BuildContext& context, reactive::ViewRef& ref,
 bool alwaysSignedIn(Destination d) {
     return d == Destination::devices || d == Destination::tickets || d == Destination::account ||
            d == Destination::invite;
-}
-
-base::Task<bool> launchWebsite(QString url) {
-    if (const UrlLauncher& launch = platformDestinationOpeners().launchWebsite) {
-        co_return co_await launch(std::move(url));
-    }
-    co_return QDesktopServices::openUrl(QUrl(url));
 }
 
 // The address of a website route without a session: the website origin, else the API's
@@ -165,6 +141,7 @@ base::Task<void> openWebsite(engine::BuildContext& context, std::string route,
                              std::optional<bool> requiresLogin) {
     engine::WeakRef<engine::Element> caller = context.weak();
     std::shared_ptr<reactive::ViewRef> ref = refOver(context);
+    const auto launchWebsite = ScreenLinks::of(context).notifications.launchWebsite;
     const auto destination = platformNotificationWebsiteDestination(route);
     const bool campaign = isPlatformCampaignRoute(route);
     if (!destination && !campaign) {

@@ -17,19 +17,6 @@
 
 namespace velquin {
 
-// The destinations other screens own. An empty opener opens nothing.
-struct PlatformDestinationOpeners {
-    // Live chat; without it the connection page's support slot is used.
-    std::function<base::Task<void>(engine::BuildContext&)> support;
-    // The account's support tickets.
-    std::function<base::Task<void>(engine::BuildContext&)> tickets;
-    std::function<base::Task<void>(engine::BuildContext&)> invite;
-    // Opens a website address in the external browser; false when it could not. Without it
-    // the system's browser.
-    UrlLauncher launchWebsite;
-};
-PlatformDestinationOpeners& platformDestinationOpeners();
-
 // A context inside the root navigator (its overlay), from which pages are pushed on it; null
 // while the app has no root navigator.
 engine::BuildContext* platformRootContext();

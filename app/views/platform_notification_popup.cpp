@@ -14,7 +14,6 @@
 #include "app/common/local_notification_service.h"
 #include "app/common/shell/dialog.h"
 #include "app/common/shell/root_navigator.h"
-#include "app/common/shell/window.h"
 #include "app/common/util/function.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/current_localizations.h"
@@ -25,6 +24,7 @@
 #include "app/view_pieces/network_image.h"
 #include "app/views/platform_notification_actions.h"
 #include "app/views/platform_notifications.h"
+#include "app/views/screen_links.h"
 #include "base/delay.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
@@ -38,11 +38,6 @@ namespace velquin {
 using engine::make;
 using engine::ViewPtr;
 using Trigger = PlatformNotificationTrigger;
-
-PlatformNotificationPopupHooks& platformNotificationPopupHooks() {
-    static PlatformNotificationPopupHooks hooks;
-    return hooks;
-}
 
 namespace {
 
@@ -200,11 +195,7 @@ private:
         if (!*alive || !self->mounted()) {
             co_return;
         }
-        if (const auto& show = platformNotificationPopupHooks().showWindow) {
-            show();
-        } else {
-            Window::instance().show().detach();
-        }
+        ScreenLinks::of(self->context()).notifications.showWindow();
         engine::BuildContext* root = platformRootContext();
         if (root == nullptr) {
             co_return;

@@ -11,12 +11,6 @@
 
 namespace velquin {
 
-// What the host does outside the view tree; each empty by default (the real window).
-struct PlatformNotificationPopupHooks {
-    std::function<void()> showWindow;
-};
-PlatformNotificationPopupHooks& platformNotificationPopupHooks();
-
 // Shows `child` unchanged; everything else happens through listeners.
 class PlatformNotificationPopupHost final : public engine::StatefulView {
 public:

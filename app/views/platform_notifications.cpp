@@ -276,6 +276,10 @@ private:
 
 }  // namespace
 
+engine::ViewPtr platformNotificationsPage() {
+    return engine::make<PlatformNotificationsPage>();
+}
+
 std::shared_ptr<engine::StateBase> PlatformNotificationsPage::createState() const {
     return std::make_shared<NotificationsState>();
 }

@@ -26,6 +26,9 @@ public:
     std::shared_ptr<engine::StateBase> createState() const override;
 };
 
+// The list opened from the Me page.
+engine::ViewPtr platformNotificationsPage();
+
 // One notification, looked up by id on every build, so it follows the feed.
 class PlatformNotificationDetailPage final : public reactive::ConsumerView {
 public:

@@ -19,6 +19,7 @@
 #include "app/ui/scaffold/scaffold.h"
 #include "app/view_pieces/platform_auth_form.h"
 #include "app/views/platform_login.h"
+#include "app/views/screen_links.h"
 #include "app/views/simple/common.h"
 #include "app/views/simple/style.h"
 #include "base/executor.h"
@@ -41,11 +42,6 @@ using engine::make;
 using engine::ViewPtr;
 using orlith::AppTextStyle;
 
-PlatformScanSource& platformScanSource() {
-    static PlatformScanSource source;
-    return source;
-}
-
 base::Task<void> openPlatformScanLogin(engine::BuildContext& context, reactive::ViewRef& ref) {
     reactive::Container* container = &ref.containerFor(platformAccountProvider);
     std::shared_ptr<PlatformAccount> account =
@@ -56,12 +52,9 @@ base::Task<void> openPlatformScanLogin(engine::BuildContext& context, reactive::
         co_await std::move(closed);
         co_return;
     }
-    const PlatformScanSource source = platformScanSource();
-    if (!source) {
-        co_return;
-    }
     engine::WeakRef<engine::Element> caller = context.weak();
-    base::Task<std::optional<PlatformQrPayload>> scan = source(context);
+    base::Task<std::optional<PlatformQrPayload>> scan =
+        ScreenLinks::of(context).signIn.scan(context);
     const std::optional<PlatformQrPayload> payload = co_await std::move(scan);
     engine::Element* still = caller.get();
     if (!payload || still == nullptr || !still->mounted()) {

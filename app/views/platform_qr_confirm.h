@@ -14,14 +14,9 @@
 
 namespace velquin {
 
-// The camera scan in its sign-in mode: a sign-in payload when one was read, else none. Empty
-// until the scan page is installed; then the flow ends at once.
-using PlatformScanSource =
-    std::function<base::Task<std::optional<PlatformQrPayload>>(engine::BuildContext&)>;
-PlatformScanSource& platformScanSource();
-
 // Signed out: pushes the login page and ends when it closes (no scan follows). Signed in: the
-// scan, then the confirmation page for a payload while `context` is still mounted.
+// scan (ScreenLinks::signIn.scan), then the confirmation page for a payload while `context` is
+// still mounted.
 base::Task<void> openPlatformScanLogin(engine::BuildContext& context, reactive::ViewRef& ref);
 
 class PlatformQrConfirmPage final : public engine::StatefulView {

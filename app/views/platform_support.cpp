@@ -20,8 +20,6 @@
 #include "app/ui/scaffold/scaffold.h"
 #include "app/view_pieces/platform_web_view.h"
 #include "app/views/platform_login.h"
-#include "app/views/simple/connection.h"
-#include "app/views/simple/me.h"
 #include "app/views/simple/style.h"
 #include "base/cancellation.h"
 #include "engine/focus/focus_manager.h"
@@ -399,17 +397,12 @@ ViewPtr PlatformSupportSection::build(engine::BuildContext& context, reactive::V
     return orlith::generateSection(std::move(rows), l10n.platformSupport());
 }
 
-void installSupportScreens() {
-    meScreens().supportRows = [] {
-        bool tickets = false;
-        if (globalState().hasContainer())
-            if (const auto& service = globalState().container().read(platformApiProvider))
-                tickets = ticketsOffered(*service);
-        return rowsFor(tickets, std::nullopt);
-    };
-    connectionPageSlots().openSupport = [](engine::BuildContext& context) {
-        showPlatformSupportPage(context).detach();
-    };
+std::vector<ViewPtr> platformSupportRows() {
+    bool tickets = false;
+    if (globalState().hasContainer())
+        if (const auto& service = globalState().container().read(platformApiProvider))
+            tickets = ticketsOffered(*service);
+    return rowsFor(tickets, std::nullopt);
 }
 
 }  // namespace velquin

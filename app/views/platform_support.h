@@ -56,7 +56,8 @@ public:
 // with "/zhs/?support=1"; none when neither exists.
 std::optional<QString> supportBrowserUrl(const PlatformApi& api);
 
-// Fills the Me page's support rows and the connection page's live-chat button.
-void installSupportScreens();
+// The Me page's support rows: live chat, and the tickets while the global state's service
+// offers them.
+std::vector<engine::ViewPtr> platformSupportRows();
 
 }  // namespace velquin

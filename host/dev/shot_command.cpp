@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +77,7 @@ struct ShotOptions {
     int height = 880;
     bool sizeGiven = false;
     std::string state = "signed-out";
+    bool texts = false;  // also print every text of the screen, for checks that read them
 };
 
 // A screen that names its own states: the state must be one of them (with `firstByDefault`,
@@ -153,6 +155,8 @@ std::optional<ShotOptions> parse(const std::vector<std::string>& args, std::ostr
             o.png = *v;
         } else if (a == "--dark") {
             o.dark = true;
+        } else if (a == "--texts") {
+            o.texts = true;
         } else if (a == "--locale") {
             auto v = next();
             if (!v)
@@ -701,6 +705,19 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
     out << "shot: " << o.screen << " (" << o.state << (o.dark ? ", dark" : ", light")
         << (o.locale ? ", " + o.locale->toStdString() : std::string()) << ") -> " << o.png << " "
         << frame.width() << "x" << frame.height() << "\n";
+    if (o.texts) {
+        if (auto* navigator = velquin::rootNavigatorKey()->currentState()) {
+            std::function<void(engine::Element&)> visit = [&](engine::Element& e) {
+                if (const auto* text = dynamic_cast<const engine::RichText*>(&e.view())) {
+                    QString line = text->config.text.toPlainText();
+                    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                    out << "shot-text: " << line.toStdString() << "\n";
+                }
+                e.visitChildren(visit);
+            };
+            visit(navigator->context());
+        }
+    }
     std::fflush(nullptr);
     // The app's exit would save settings into the throwaway home; end here instead, but leave
     // neither the double running (it holds our stderr open) nor the folders behind.
@@ -713,8 +730,9 @@ int runShot(const ShotOptions& o, std::ostream& out, std::ostream& err) {
 
 VELQUIN_DEV_COMMAND(
     shot,
-    "shot SCREEN --png FILE [--dark] [--locale L] [--size WxH] [--state NAME]   "
-    "the real root offscreen on the embedded default; SCREEN home, connection, init-error, "
+    "shot SCREEN --png FILE [--dark] [--locale L] [--size WxH] [--state NAME] [--texts]   "
+    "the real root offscreen on the embedded default (--texts also prints the screen's texts); "
+    "SCREEN home, connection, init-error, "
     "cache-corrupt, sheet-NAME (an app view sheet); NAME signed-out, signed-in, connected, "
     "expired, paid, free-daily, no-plan, exhausted, warning, error, reduced-motion, restoring; "
     "login "

@@ -168,6 +168,36 @@ TEST_F(PopupMenuRouteTest, TheRootCardScrollsBeyondItsCapAndShowsTheCheckedEntry
     EXPECT_TRUE(picked.empty());
 }
 
+// A row cut by the card's edge fades out, and only the edge beyond which rows lie does.
+TEST_F(PopupMenuRouteTest, TheEdgeWithMoreRowsBeyondItFadesOut) {
+    std::vector<PopupMenuItemPtr> items;
+    for (int i = 0; i < 10; ++i) {
+        items.push_back(entry(QString("Server %1").arg(i), [] {}));
+    }
+    open(items);
+    const Rect card = tester.globalRect(tester.findByType<PopupMenuCard>()[0]);
+    // The darkest pixel of a label within the card: its text's strength.
+    auto inkOf = [&](const QString& label) {
+        const QImage frame = tester.render();
+        const Rect r = tester.globalRect(tester.findByText(label).back()).intersected(card);
+        int darkest = 255;
+        for (int y = int(r.top()); y < int(r.bottom()); ++y) {
+            for (int x = int(r.left()); x < int(r.right()); ++x) {
+                darkest = std::min(darkest, qGray(frame.pixel(x, y)));
+            }
+        }
+        return darkest;
+    };
+    const int whole = inkOf("Server 3");
+    EXPECT_GT(inkOf("Server 7"), whole + 40);  // the half row at the bottom edge
+    EXPECT_LT(inkOf("Server 0"), whole + 20);  // nothing above: no fade at the top
+
+    tester.scroll(card.center(), Offset(0, 400));
+    tester.pumpAndSettle();
+    EXPECT_LT(inkOf("Server 9"), whole + 20);  // the end: no fade at the bottom
+    EXPECT_GT(inkOf("Server 2"), whole + 40);
+}
+
 // Entries of every kind whose first 32 make a menu that builds all its rows; more entries
 // make one that builds only those in view.
 std::vector<PopupMenuItemPtr> mixedEntries(int count, std::vector<QString>* picked) {

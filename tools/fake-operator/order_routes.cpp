@@ -87,13 +87,16 @@ struct Order {
 struct Method {
     int64_t id;
     const char* name;
+    const char* icon;  // a path the client draws from its own pictures
     Json fixed;
     Json percent;
 };
 
 const std::vector<Method>& methods() {
     static const std::vector<Method> list = {
-        {1, "Alipay", nullptr, nullptr}, {2, "Card", 30, 2.5}, {3, "USDT", nullptr, " 1.5 "}};
+        {1, "Alipay", "/assets/payment-icons/alipay.png", nullptr, nullptr},
+        {2, "Card", "/assets/payment-icons/bank-card.png", 30, 2.5},
+        {3, "USDT", "/assets/payment-icons/usdt.png", nullptr, " 1.5 "}};
     return list;
 }
 
@@ -488,7 +491,7 @@ struct Orders {
         on("GET", "user/order/getPaymentMethod", [](Orders&, Email, Request) {
             Json list = Json::array();
             for (const Method& m : methods()) {
-                Json j = {{"id", m.id}, {"name", m.name}, {"icon", ""}};
+                Json j = {{"id", m.id}, {"name", m.name}, {"icon", m.icon}};
                 if (!m.fixed.is_null())
                     j["handling_fee_fixed"] = m.fixed;
                 if (!m.percent.is_null())

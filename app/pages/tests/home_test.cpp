@@ -69,13 +69,17 @@ protected:
     void SetUp() override {
         engine::ensureGuiApplication();
         installNavigationItems();
-        registerSimpleScreens();
-        for (PageLabel label : {PageLabel::simpleConnection, PageLabel::simpleLines,
-                                PageLabel::simpleStore, PageLabel::simpleMe}) {
-            registerSimplePage(label, [label]() -> ViewPtr {
+        ScreenLinks counted = appScreenLinks();
+        auto counting = [](PageLabel label) {
+            return [label]() -> ViewPtr {
                 return make<CountingPage>(QStringLiteral("page-") + PageLabelL10n::label(label));
-            });
-        }
+            };
+        };
+        counted.pages = {.connection = counting(PageLabel::simpleConnection),
+                         .lines = counting(PageLabel::simpleLines),
+                         .store = counting(PageLabel::simpleStore),
+                         .me = counting(PageLabel::simpleMe)};
+        links = std::make_shared<const ScreenLinks>(std::move(counted));
         g_pageStates = 0;
         previousShell_ = setCommandShell(&shell);
         globalState().attaching = false;
@@ -85,10 +89,6 @@ protected:
         setCommandShell(previousShell_);
         globalState().attaching = false;
         installNavigationItems();
-        for (PageLabel label : {PageLabel::simpleConnection, PageLabel::simpleLines,
-                                PageLabel::simpleStore, PageLabel::simpleMe}) {
-            registerSimplePage(label, {});
-        }
     }
 
     void show(engine::Size size) {
@@ -100,9 +100,12 @@ protected:
             return std::make_shared<HomeRoute>(
                 s, [](engine::BuildContext&) -> ViewPtr { return make<HomePage>(); });
         };
-        t.pumpView(testing::withAppScopes(
-            container, make<engine::Navigator>(o, rootKey),
-            {.size = size, .compact = size.width() <= 600, .theme = theme, .media = media}));
+        t.pumpView(testing::withAppScopes(container, make<engine::Navigator>(o, rootKey),
+                                          {.size = size,
+                                           .compact = size.width() <= 600,
+                                           .theme = theme,
+                                           .media = media,
+                                           .links = links}));
         t.pump(16ms);
     }
     void resize(engine::Size size) {
@@ -147,6 +150,7 @@ protected:
     reactive::Container container;
     testing::RecordingShell shell;
     orlith::ThemeDataPtr theme = orlith::ThemeData::create();
+    std::shared_ptr<const ScreenLinks> links;
     orlith::MediaQueryData media;
     engine::KeyPtr rootKey = engine::globalKey();
     engine::ViewTester t{{1280, 880}};
@@ -293,7 +297,7 @@ TEST_F(HomeTest, TheLaunchScreenFindsItsPictureDecodedAheadAtItsWindowsPixelRati
         orlith::MediaQueryData scaled = media;
         scaled.devicePixelRatio = ratio;
         screen.pumpView(testing::withAppScopes(container, makeSimpleLaunchView(),
-                                               {.theme = theme, .media = scaled}));
+                                               {.theme = theme, .media = scaled, .links = links}));
         const auto images = screen.findByType<engine::RawImage>();
         ASSERT_EQ(images.size(), 1u) << ratio;
         const QImage& image = static_cast<const engine::RawImage&>(images[0]->view()).image;

@@ -9,6 +9,7 @@
 #include "app/l10n/app_localizations_scope.h"
 #include "app/l10n/locale.h"
 #include "app/view_pieces/dev/sheets.h"
+#include "app/views/simple/screens.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/color_scheme.h"
@@ -97,7 +98,9 @@ VELQUIN_DEV_COMMAND(sheet,
                     orlith::SurfaceLevelExt::colorOf(orlith::SurfaceLevel::page, scheme)),
                 build(c)));
         }));
-    tester.pumpView(engine::make<orlith::OrlithApp>(std::move(o)));
+    tester.pumpView(engine::make<velquin::ScreenLinksScope>(
+        std::make_shared<const velquin::ScreenLinks>(velquin::appScreenLinks()),
+        engine::make<orlith::OrlithApp>(std::move(o))));
     tester.pumpAndSettle();
     if (!tester.render().save(QString::fromStdString(png), "PNG")) {
         ctx.err << "sheet: cannot write " << png << "\n";

@@ -78,18 +78,21 @@ std::string openDevices(reactive::Container& c, engine::NavigatorState& navigato
     // start it).
     if (state == "loading" && !faultApi(control, "slow:30000", "/api/v1/user/devices"))
         return "the double refused the slow answer";
+    // The list fails from the first load on, so no summary is ever kept.
+    if (state == "error-first" && !faultApi(control, "503", "/api/v1/user/devices"))
+        return "the double refused the failure";
     if (state != "signed-out" && !dev::signedInDemoAccount(c))
         return "the sign-in did not finish";
     if (state == "unlimited" && !control("/__control/account", {{"email", "demo@velquin.test"},
                                                                 {"devices_unlimited", true}}))
         return "the double refused the device switch";
     if (state == "one-device") {
+        // The phone and the office PC leave; this computer stays alone.
         succeeded(c.notifier(platformDevicesProvider).refresh());
-        if (!succeeded(c.notifier(platformDevicesProvider).revoke(102)))
-            return "the office PC was not removed";
+        for (int64_t id : {101, 102})
+            if (!succeeded(c.notifier(platformDevicesProvider).revoke(id)))
+                return "the other devices were not removed";
     }
-    if (state == "error-first" && !faultApi(control, "503"))
-        return "the double refused the failure";
     push(navigator, [] { return make<PlatformDevicesPage>(); });
     pumpFor(state == "loading" ? 600 : 2500);
     engine::Element& root = navigator.context();

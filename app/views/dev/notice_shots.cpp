@@ -46,6 +46,22 @@ std::string openNoticeShot(reactive::Container& container, engine::NavigatorStat
     }
     auto refresh = container.notifier(platformNotificationsProvider).refresh();
     pump(refresh, 10000);
+    // The launch's own pop-ups (the double's welcome) would stand over or under the state's
+    // screen: they count as shown, and one already up is closed.
+    auto& notifications = container.notifier(platformNotificationsProvider);
+    for (int i = 0; i < 8; ++i) {
+        std::optional<PlatformNotificationItem> due;
+        try {
+            due = runOnQt(notifications.nextPopup(PlatformNotificationTrigger::launch), 10000);
+        } catch (const std::exception&) {
+        }
+        if (!due) {
+            break;
+        }
+        succeeded(notifications.markPopupShown(*due), 10000);
+    }
+    navigator.popUntil([](engine::Route& r) { return r.isFirst(); });
+    pumpFor(1000);
 
     if (screen == "notifications") {
         navigator.push(std::make_shared<HomeRoute>(

@@ -17,6 +17,7 @@
 #include "app/common/platform_google_auth.h"
 #include "app/providers/platform.h"
 #include "app/providers/platform_account.h"
+#include "app/providers/platform_devices.h"
 #include "app/providers/platform_public.h"
 #include "app/ui/list_item.h"
 #include "app/view_pieces/platform_auth_form.h"
@@ -112,8 +113,10 @@ std::string openQrConfirm(reactive::Container& c, engine::NavigatorState& naviga
     if (!dev::signedInDemoAccount(c)) {
         return "the demo sign-in did not finish";
     }
+    // The demo plan's three slots are taken once this device is in: a fourth frees one, so
+    // nothing has to be signed out.
     if (state == "ready" &&
-        !control("/__control/sign-in", {{"email", kDemo}, {"device_limit", 3}})) {
+        !control("/__control/sign-in", {{"email", kDemo}, {"device_limit", 4}})) {
         return "the double refused the device limit";
     }
     // The computer's side of the grant, made here as the other computer would.
@@ -138,24 +141,22 @@ std::string openQrConfirm(reactive::Container& c, engine::NavigatorState& naviga
     }
     push(navigator, [payload] { return make<PlatformQrConfirmPage>(payload); });
     pumpFor(1500);
-    engine::Element& root = navigator.context();
     if (state == "self-selected") {
-        // Every row but the office computer's (the double's device 102) is this one.
-        std::vector<const ListItem*> rows;
-        std::function<void(engine::Element&)> visit = [&](engine::Element& e) {
-            if (const auto* row = dynamic_cast<const ListItem*>(&e.view());
-                row && row->onChanged && !engine::keysEqual(row->key(), nullptr) &&
-                !engine::keysEqual(row->key(), engine::valueKey("confirm-device-102")) &&
-                !engine::keysEqual(row->key(), engine::valueKey("confirm-self-accept"))) {
-                rows.push_back(row);
+        // This device's row is the one of the current device in the account's list.
+        auto& devices = c.notifier(platformDevicesProvider);
+        succeeded(devices.refresh());
+        std::optional<int64_t> self;
+        if (const auto& summary = devices.state().summary) {
+            for (const PlatformDevice& d : summary->devices) {
+                if (d.isCurrent) {
+                    self = d.id;
+                }
             }
-            e.visitChildren(visit);
-        };
-        visit(root);
-        if (rows.empty()) {
+        }
+        const std::string key = self ? "confirm-device-" + std::to_string(*self) : std::string();
+        if (!self || !tap(navigator, key.c_str())) {
             return "this device's row did not show";
         }
-        rows.front()->onChanged(true);
         pumpFor(500);
     } else if (state == "approved" || state == "done") {
         if (!tap(navigator, "confirm-device-102") || !tap(navigator, "confirm-approve")) {

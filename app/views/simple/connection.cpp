@@ -12,6 +12,7 @@
 #include "app/ui/brand_logo.h"
 #include "app/ui/dashboard_density.h"
 #include "app/ui/scaffold/scaffold.h"
+#include "app/views/screen_links.h"
 #include "app/views/simple/common.h"
 #include "app/views/simple/connection_banners.h"
 #include "app/views/simple/connection_card.h"
@@ -114,11 +115,6 @@ QString connectionStatusText(ConnectionStatusText text, const SimpleAccountPrese
             return account.connectionLabel(l10n);
     }
     return {};
-}
-
-ConnectionPageSlots& connectionPageSlots() {
-    static ConnectionPageSlots seams;
-    return seams;
 }
 
 // ---- layout ----
@@ -240,16 +236,10 @@ public:
         orlith::IconButton::Options o;
         o.icon = make<orlith::GlyphIcon>(headset(), icon);
         o.tooltip = l10n.platformLiveSupport();
-        if (connectionPageSlots().openSupport) {
-            o.onPressed = [&context] {
-                if (connectionPageSlots().openSupport) {
-                    connectionPageSlots().openSupport(context);
-                }
-            };
-        }
+        const ScreenLinks& links = ScreenLinks::of(context);
+        o.onPressed = [&context, open = links.support.open] { open(context).detach(); };
         ViewPtr button = make<orlith::IconButton>(o, engine::valueKey("connection-support"));
-        const auto& dot = connectionPageSlots().unreadDot;
-        return dot ? dot(std::move(button)) : button;
+        return links.notifications.unreadDot(std::move(button));
     }
 };
 
@@ -315,9 +305,7 @@ ViewPtr SimpleConnectionView::build(engine::BuildContext& context, reactive::Vie
             std::max(0.0, std::min(wide ? 240.0 : 171.0, 0.8 * (width - 2 * side)));
 
         std::vector<ViewPtr> topItems;
-        if (connectionPageSlots().noticeStrip) {
-            topItems.push_back(connectionPageSlots().noticeStrip());
-        }
+        topItems.push_back(ScreenLinks::of(c).notifications.noticeStrip());
         topItems.push_back(make<SimpleUpdateStatus>(10.0));
         topItems.push_back(make<PlatformMembershipCard>(false));
         ViewPtr topBlock = stretched(std::move(topItems), 0);
@@ -389,9 +377,7 @@ ViewPtr SimpleConnectionView::build(engine::BuildContext& context, reactive::Vie
     store.onPressed = std::make_shared<const std::function<void()>>(
         [&context, &ref] { openSimpleStore(context, ref); });
     o.actions = {store};
-    if (connectionPageSlots().drawButton) {
-        o.extraActions.push_back(connectionPageSlots().drawButton());
-    }
+    o.extraActions.push_back(ScreenLinks::of(context).draw.button());
     o.extraActions.push_back(make<ConnectionSupportButton>());
     const double scale = std::max(1.0, orlith::MediaQuery::textScaleOf(context));
     return make<Scaffold>(

@@ -4,7 +4,6 @@
 // carousel below (beside the mascot on wide windows).
 
 #include <QString>
-#include <functional>
 
 #include "app/enum/mode.h"
 #include "app/state.h"
@@ -51,17 +50,6 @@ struct ConnectionPageStatus {
 ConnectionPageStatus connectionPageStatusOf(const ConnectionPageInputs& in);
 QString connectionStatusText(ConnectionStatusText text, const SimpleAccountPresentation& account,
                              const AppLocalizations& l10n);
-
-// The slots other screens fill: the notice strip above the cards, the daily-draw button of the
-// title bar, the unread dot around the live-chat button and the live-chat page. An empty slot
-// shows nothing (the live-chat button without a page is disabled).
-struct ConnectionPageSlots {
-    std::function<engine::ViewPtr()> noticeStrip;
-    std::function<engine::ViewPtr()> drawButton;
-    std::function<engine::ViewPtr(engine::ViewPtr button)> unreadDot;
-    std::function<void(engine::BuildContext&)> openSupport;
-};
-ConnectionPageSlots& connectionPageSlots();
 
 // Parent data of the page layout's three children.
 struct ConnectionParentData : engine::BoxParentData {};

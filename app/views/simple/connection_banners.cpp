@@ -10,6 +10,7 @@
 #include "app/providers/app.h"
 #include "app/providers/platform_notifications.h"
 #include "app/ui/app_image.h"
+#include "app/views/screen_links.h"
 #include "base/timer.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/curves.h"
@@ -27,11 +28,6 @@
 #include "orlith_ui/typography.h"
 
 namespace velquin {
-
-BannerActionOpener& bannerActionOpener() {
-    static BannerActionOpener opener;
-    return opener;
-}
 
 BannerStep bannerTick(int current, int count, const BannerTickGates& g) {
     if (count <= 1 || !g.attached || !g.windowVisible || !g.tickersEnabled || g.opening ||
@@ -385,12 +381,10 @@ ViewPtr ConnectionBanners::build(engine::BuildContext& context, reactive::ViewRe
         return make<engine::SizedBox>(0.0, 0.0);
     }
     auto visible = [&ref] { return ref.read(appVisibleProvider); };
-    BannerCarousel::Open open = [&context,
-                                 &ref](const PlatformNotificationItem& item) -> base::Task<void> {
-        if (bannerActionOpener()) {
-            co_await bannerActionOpener()(context, ref, item);
-        }
-    };
+    // A tap runs the banner's notification action (ScreenLinks::notifications.openBanner).
+    BannerCarousel::Open open =
+        [&context, &ref, link = ScreenLinks::of(context).notifications.openBanner](
+            const PlatformNotificationItem& item) { return link(context, ref, item); };
     return make<engine::Center>(make<engine::ConstrainedBox>(
         engine::BoxConstraints(0, 560, 0, engine::kInfinity),
         make<engine::Padding>(engine::EdgeInsets{0, 14, 0, 0},

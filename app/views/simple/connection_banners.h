@@ -13,12 +13,6 @@
 
 namespace velquin {
 
-// Runs a banner's notification action (a website page, an in-app page or the store); filled
-// by the notification screens. Without it a tap does nothing.
-using BannerActionOpener = std::function<base::Task<void>(engine::BuildContext&, reactive::ViewRef&,
-                                                          const PlatformNotificationItem&)>;
-BannerActionOpener& bannerActionOpener();
-
 // What a tick of the carousel's timer checks; any false (or opening) skips the tick.
 struct BannerTickGates {
     bool attached = true;

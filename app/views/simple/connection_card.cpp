@@ -246,9 +246,14 @@ public:
         if (currentLineShowsDelay(in, name)) {
             second = make<CurrentDelay>(rawName, group ? group->testUrl : std::nullopt);
         } else {
-            second =
-                oneLine(in.accountLine ? SimpleModeL10n::simpleLabel(mode) : account.summary(l10n),
-                        simpleTextStyleOf(context, S::caption, true, false));
+            // An account summary is a sentence: it wraps onto a second line between words
+            // rather than being cut inside one.
+            engine::Text::Options o;
+            o.style = simpleTextStyleOf(context, S::caption, true, false);
+            o.maxLines = 2;
+            o.overflow = engine::TextOverflow::ellipsis;
+            second = make<engine::Text>(
+                in.accountLine ? SimpleModeL10n::simpleLabel(mode) : account.summary(l10n), o);
         }
         engine::FlexConfig column = engine::columnConfig();
         column.crossAxisAlignment = engine::CrossAxisAlignment::start;

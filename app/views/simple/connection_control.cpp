@@ -10,6 +10,7 @@
 #include "app/providers/state/groups.h"
 #include "app/state.h"
 #include "app/ui/icons/app_glyphs.h"
+#include "app/views/screen_links.h"
 #include "app/views/simple/account.h"
 #include "app/views/simple/membership_card.h"
 #include "app/views/simple/navigation.h"
@@ -116,11 +117,7 @@ ViewPtr SimpleConnectionControl::build(engine::BuildContext& context,
             onTap = [&ref] { ref.notifier(simpleConnectionActionProvider).toggle().detach(); };
             break;
         case ConnectionTap::signIn:
-            onTap = [&context] {
-                if (signInScreens().openLogin) {
-                    signInScreens().openLogin(context);
-                }
-            };
+            onTap = [&context, open = ScreenLinks::of(context).signIn.openLogin] { open(context); };
             break;
         case ConnectionTap::refreshAccount:
             onTap = [&ref] { refreshAccount(ref); };

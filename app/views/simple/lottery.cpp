@@ -729,14 +729,17 @@ double LotteryCell::glowAt(double t) {
 
 namespace {
 
+constexpr double kWonLabelInset = 12;  // the won label's backing, both sides
+
 // A square's glyph and label, the label wrapped between words only: laid out at the square's
 // width or its longest word's, whichever is wider, and the whole scaled down when it is then
 // wider or taller than the square.
-ViewPtr fittedInSquare(ViewPtr content, const QString& label, const engine::TextStyle& style) {
+ViewPtr fittedInSquare(ViewPtr content, const QString& label, const engine::TextStyle& style,
+                       double labelInset = 0) {
     double longestWord = 0;
     for (const QString& word : label.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         engine::Paragraph p(engine::TextSpan{word, {}, {}}, style, engine::ParagraphStyle{});
-        longestWord = std::max(longestWord, p.maxIntrinsicWidth());
+        longestWord = std::max(longestWord, p.maxIntrinsicWidth() + labelInset);
     }
     return make<engine::LayoutBuilder>(
         [content, longestWord](engine::BuildContext&, const engine::BoxConstraints& box) {
@@ -764,9 +767,26 @@ ViewPtr LotteryCell::build(engine::BuildContext& context) const {
         o.align = engine::TextAlign::center;
         o.maxLines = 2;
         o.overflow = engine::TextOverflow::ellipsis;
+        if (won) {
+            o.style.fontWeight = engine::FontWeight::w800;
+        }
         labelStyle = o.style;
+        ViewPtr labelView = make<engine::Text>(label, o);
+        if (won) {
+            // The see-through fill and its glow wash the label out: it gets the plain
+            // square's colour beneath it.
+            engine::BoxDecoration backing;
+            backing.color = engineColor(orlith::SurfaceLevelExt::colorOf(
+                orlith::SurfaceContext::raisedSurfaceLevel(context), scheme));
+            backing.borderRadius = engine::Radius::circular(8);
+            labelView = make<engine::DecoratedBox>(
+                backing,
+                make<engine::Padding>(engine::EdgeInsets::symmetric(kWonLabelInset / 2, 2),
+                                      std::move(labelView)),
+                engine::RenderDecoratedBox::Position::background, vkey("lottery-won-label"));
+        }
         ViewPtr content = engine::column(
-            {inviteGlyph(lotteryGlyph(cell->kind), 24, ink), make<engine::Text>(label, o)},
+            {inviteGlyph(lotteryGlyph(cell->kind), 24, ink), std::move(labelView)},
             engine::columnConfig(engine::MainAxisAlignment::center,
                                  engine::CrossAxisAlignment::center, engine::MainAxisSize::min, 6));
         parts.push_back(dim ? make<engine::Opacity>(0.4, content) : content);
@@ -790,7 +810,7 @@ ViewPtr LotteryCell::build(engine::BuildContext& context) const {
                                           engine::columnConfig(engine::MainAxisAlignment::center,
                                                                engine::CrossAxisAlignment::center,
                                                                engine::MainAxisSize::min, 4)),
-                           label, labelStyle)));
+                           label, labelStyle, won ? kWonLabelInset : 0)));
     engine::SemanticsConfiguration s;
     s.label = soldOut() ? label + QStringLiteral(", ") + l10n.lotterySoldOut() : label;
     s.isSelected = active;
@@ -898,19 +918,6 @@ ViewPtr LotteryGrid::build(engine::BuildContext&) const {
                                                       engine::CrossAxisAlignment::center,
                                                       engine::MainAxisSize::min, kGap)));
         });
-}
-
-void installLotteryScreens() {
-    connectionPageSlots().drawButton = [] { return make<LotteryEntryButton>(); };
-    meScreens().openLotteryHistory = [](engine::BuildContext& context) {
-        auto ref = std::make_shared<reactive::ViewRef>(context, std::function<void()>{});
-        [](std::shared_ptr<reactive::ViewRef> ref,
-           engine::BuildContext& context) -> base::Task<void> {
-            base::Task<void> opened = openLotteryHistory(context, *ref);
-            co_await std::move(opened);
-        }(ref, context)
-                                                 .detach();
-    };
 }
 
 }  // namespace velquin

@@ -128,7 +128,4 @@ public:
     static double turnAt(double v);
 };
 
-// Fills the connection page's draw button and the Me page's draw history.
-void installLotteryScreens();
-
 }  // namespace velquin

@@ -19,6 +19,7 @@
 #include "engine/views/basic.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/card.h"
+#include "orlith_ui/color_blend.h"
 #include "orlith_ui/color_scheme.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/layout_scopes.h"
@@ -107,14 +108,22 @@ ViewPtr couponLine(engine::BuildContext& context, const PlatformLotteryCoupon& c
 ViewPtr drawRow(engine::BuildContext& context, const PlatformLotteryDraw& draw) {
     const AppLocalizations l10n = AppLocalizations::of(context);
     const orlith::ColorScheme& scheme = orlith::BuildContextExtension::colorScheme(context);
+    // The badge sits on the row's card, so it takes the level above the card's own.
+    const orlith::SurfaceLevel cardLevel = orlith::SurfaceContext::raisedSurfaceLevel(context);
+    const orlith::Color cardColor = orlith::SurfaceLevelExt::colorOf(cardLevel, scheme);
+    orlith::Color badgeColor =
+        orlith::SurfaceLevelExt::colorOf(orlith::SurfaceLevelExt::raised(cardLevel), scheme);
+    if (badgeColor == cardColor) {
+        badgeColor = orlith::alphaBlend(scheme.primary.withAlpha(0.12f), cardColor);
+    }
     engine::BoxDecoration circle;
-    circle.color = orlith::toEngineColor(orlith::SurfaceLevelExt::colorOf(
-        orlith::SurfaceContext::raisedSurfaceLevel(context), scheme));
+    circle.color = orlith::toEngineColor(badgeColor);
     circle.shape = engine::BoxShape::circle;
     ViewPtr badge = make<engine::SizedBox>(
         40.0, 40.0,
-        make<engine::DecoratedBox>(circle, make<engine::Center>(inviteGlyph(lotteryGlyph(draw.kind),
-                                                                            20, scheme.primary))));
+        make<engine::DecoratedBox>(
+            circle, make<engine::Center>(inviteGlyph(lotteryGlyph(draw.kind), 20, scheme.primary))),
+        vkey("lottery-history-badge"));
     std::vector<ViewPtr> texts{make<engine::Text>(
         QString::fromStdString(draw.label),
         lineOptions(simpleTextStyleOf(context, SimpleTextStyle::body, false, true), 1))};

@@ -21,6 +21,7 @@
 #include "app/ui/scaffold/scaffold.h"
 #include "app/view_pieces/config_item.h"
 #include "app/views/platform_login.h"
+#include "app/views/screen_links.h"
 #include "app/views/simple/account.h"
 #include "app/views/simple/advanced.h"
 #include "app/views/simple/common.h"
@@ -40,11 +41,6 @@
 #include "orlith_ui/tooltip.h"
 
 namespace velquin {
-
-MeScreens& meScreens() {
-    static MeScreens screens;
-    return screens;
-}
 
 const std::vector<std::optional<Locale>>& meLanguageOptions() {
     static const std::vector<std::optional<Locale>> options{
@@ -121,15 +117,11 @@ void push(engine::BuildContext& context, ViewPtr page) {
 }
 
 // The devices row's action, run once the account holds a session.
-base::Task<void> pushDevicesPage(engine::BuildContext* context) {
-    if (!meScreens().devicesPage)
-        co_return;
-    co_await orlith::BaseNavigator::push(*context, meScreens().devicesPage());
+base::Task<void> pushDevicesPage(engine::BuildContext* context, ScreenLink<ViewPtr()> page) {
+    co_await orlith::BaseNavigator::push(*context, page());
 }
 
-std::function<void()> pushing(engine::BuildContext& context, std::function<ViewPtr()> page) {
-    if (!page)
-        return {};
+std::function<void()> pushing(engine::BuildContext& context, ScreenLink<ViewPtr()> page) {
     return [&context, page] { push(context, page()); };
 }
 
@@ -198,19 +190,17 @@ QString themeLabel(ThemeMode mode, const AppLocalizations& l10n) {
 ViewPtr accountSection(engine::BuildContext& context, reactive::ViewRef& ref,
                        const AppLocalizations& l10n, bool signedIn, bool invitations) {
     std::vector<ViewPtr> rows;
-    const MeScreens& screens = meScreens();
+    const ScreenLinks& links = ScreenLinks::of(context);
     if (invitations) {
-        rows.push_back(screens.inviteEntry ? screens.inviteEntry()
-                                           : row(context, MeGlyphs::gift(), l10n.inviteFriends(),
-                                                 chevron(context), {}, "me-invite-entry"));
+        rows.push_back(links.invite.entry());
     }
     const bool drawEnabled =
         ref.watch(platformLotteryProvider,
                   [](const PlatformLotteryViewState& s) { return s.data && s.data->enabled; });
     if (signedIn && drawEnabled) {
-        std::function<void()> open;
-        if (screens.openLotteryHistory)
-            open = [&context] { meScreens().openLotteryHistory(context); };
+        std::function<void()> open = [&context, history = links.draw.openHistory] {
+            history(context);
+        };
         rows.push_back(row(context, MeGlyphs::history(), l10n.lotteryHistory(), chevron(context),
                            std::move(open), "me-lottery-history"));
     }
@@ -223,22 +213,24 @@ ViewPtr accountSection(engine::BuildContext& context, reactive::ViewRef& ref,
                                : l10n.platformDeviceQuotaShort(summary->used, summary->limit),
             simpleTextStyleOf(context, SimpleTextStyle::caption, true)));
     quota.push_back(chevron(context));
-    rows.push_back(
-        row(context, MeGlyphs::devices(), l10n.platformDevices(), trailingRow(std::move(quota)),
-            [&context, &ref] {
-                engine::BuildContext* c = &context;
-                runPlatformLoginAction(context, ref, [c] { return pushDevicesPage(c); }).detach();
-            }));
+    rows.push_back(row(context, MeGlyphs::devices(), l10n.platformDevices(),
+                       trailingRow(std::move(quota)),
+                       [&context, &ref, page = links.account.devicesPage] {
+                           engine::BuildContext* c = &context;
+                           runPlatformLoginAction(context, ref, [c, page] {
+                               return pushDevicesPage(c, page);
+                           }).detach();
+                       }));
     if (signedIn) {
         const bool agentLoaded = ref.watch(platformAgentProvider, [](const PlatformAgentState& s) {
             return s.overview.has_value();
         });
         std::vector<ViewPtr> badge;
-        if (agentLoaded && screens.agentBadge)
-            badge.push_back(screens.agentBadge());
+        if (agentLoaded)
+            badge.push_back(links.agent.badge());
         badge.push_back(chevron(context));
         rows.push_back(row(context, MeGlyphs::badge(), l10n.agentCenter(),
-                           trailingRow(std::move(badge)), pushing(context, screens.agentCenterPage),
+                           trailingRow(std::move(badge)), pushing(context, links.agent.centrePage),
                            "me-agent-entry"));
     }
     return settingsSection(std::move(rows), l10n.account());
@@ -303,7 +295,7 @@ ViewPtr notificationsSection(engine::BuildContext& context, reactive::ViewRef& r
     std::vector<ViewPtr> rows;
     rows.push_back(row(context, MeGlyphs::bell(), l10n.platformNotificationCenter(),
                        trailingRow(std::move(end)),
-                       pushing(context, meScreens().notificationsPage)));
+                       pushing(context, ScreenLinks::of(context).notifications.centre)));
     rows.push_back(toggle(
         context, MeGlyphs::bell(),
         [](const AppLocalizations& l) { return l.platformNotificationSystemNotifications(); },
@@ -362,9 +354,8 @@ ViewPtr generalSection(engine::BuildContext& context, reactive::ViewRef& ref,
 
 ViewPtr supportSection(engine::BuildContext& context, reactive::ViewRef& ref,
                        const AppLocalizations& l10n) {
-    std::vector<ViewPtr> rows;
-    if (meScreens().supportRows)
-        rows = meScreens().supportRows();
+    const ScreenLinks& links = ScreenLinks::of(context);
+    std::vector<ViewPtr> rows = links.support.rows();
     const bool updateReady = ref.watch(
         updateDownloadStateProvider,
         [](const UpdateDownloadState& s) { return std::holds_alternative<UpdateReady>(s); });
@@ -373,7 +364,7 @@ ViewPtr supportSection(engine::BuildContext& context, reactive::ViewRef& ref,
         end.push_back(errorDot(context, engine::valueKey(QStringLiteral("me-about-update-dot"))));
     end.push_back(chevron(context));
     rows.push_back(row(context, MeGlyphs::info(), l10n.platformAbout(), trailingRow(std::move(end)),
-                       pushing(context, meScreens().aboutPage), "me-about-entry"));
+                       pushing(context, links.account.aboutPage), "me-about-entry"));
     return settingsSection(std::move(rows), l10n.platformSupport());
 }
 
@@ -403,11 +394,10 @@ ViewPtr buildMe(engine::BuildContext& context, reactive::ViewRef& ref,
     const bool dismissed = ref.watch(
         appSettingProvider, [](const AppSettingProps& s) { return s.inviteBannerDismissed; });
     const bool invitations = meInvitationsVisible(invite.present, invite.enabled, isAgent);
-    const bool banner = signedIn && invitations && invite.present && !dismissed &&
-                        static_cast<bool>(meScreens().inviteBanner);
+    const bool banner = signedIn && invitations && invite.present && !dismissed;
 
     ViewPtr card = make<PlatformMembershipCard>(true);
-    ViewPtr bannerView = banner ? meScreens().inviteBanner() : nullptr;
+    ViewPtr bannerView = banner ? ScreenLinks::of(context).invite.banner() : nullptr;
     ViewPtr accountRows = accountSection(context, ref, l10n, signedIn, invitations);
     ViewPtr connect = connectSection(context, ref, l10n);
     ViewPtr notifications = notificationsSection(context, ref, l10n);

@@ -4,7 +4,6 @@
 // It reads the state container, writes settings records and opens pages; nothing else.
 
 #include <QString>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -13,22 +12,6 @@
 #include "reactive/views/consumer.h"
 
 namespace velquin {
-
-// The rows and pages the Me page hands over to other screens. A slot left empty keeps its
-// row with its text but without the other screen's part (no tap, no badge, no banner).
-struct MeScreens {
-    std::function<engine::ViewPtr()> inviteEntry;   // the whole invitation row
-    std::function<engine::ViewPtr()> inviteBanner;  // shown above the account section
-    std::function<void(engine::BuildContext&)> openLotteryHistory;
-    std::function<engine::ViewPtr()> devicesPage;
-    std::function<engine::ViewPtr()> agentCenterPage;
-    std::function<engine::ViewPtr()> agentBadge;  // loaded agent overview only
-    std::function<engine::ViewPtr()> notificationsPage;
-    std::function<engine::ViewPtr()> aboutPage;
-    // The support screens' rows, ahead of the about row.
-    std::function<std::vector<engine::ViewPtr>()> supportRows;
-};
-MeScreens& meScreens();
 
 // The language row's options in order: none (the system's), then the app's locales.
 const std::vector<std::optional<Locale>>& meLanguageOptions();

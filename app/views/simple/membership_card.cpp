@@ -10,6 +10,7 @@
 #include "app/ui/icons/app_glyphs.h"
 #include "app/ui/inline_message.h"
 #include "app/ui/pobbi_mascot.h"
+#include "app/views/screen_links.h"
 #include "app/views/simple/common.h"
 #include "app/views/simple/line_order.h"
 #include "app/views/simple/navigation.h"
@@ -148,11 +149,6 @@ bool membershipActionEnabled(const SimpleAccountPresentation& account) {
     return !account.state().busy && account.status() != SimpleAccountStatus::loading;
 }
 
-SignInScreens& signInScreens() {
-    static SignInScreens screens;
-    return screens;
-}
-
 namespace {
 
 using engine::make;
@@ -163,10 +159,8 @@ ViewPtr gap(double height) {
     return make<engine::SizedBox>(std::nullopt, height);
 }
 
-ViewPtr syncProgress() {
-    const SignInScreens& screens = signInScreens();
-    return make<engine::Center>(screens.syncProgress ? screens.syncProgress()
-                                                     : make<engine::SizedBox>(0.0, 0.0));
+ViewPtr syncProgress(engine::BuildContext& context) {
+    return make<engine::Center>(ScreenLinks::of(context).signIn.syncProgress());
 }
 
 orlith::Color raisedColor(engine::BuildContext& context) {
@@ -463,7 +457,7 @@ engine::ViewPtr PlatformMembershipCard::build(engine::BuildContext& context,
         return card(make<SimpleAccountEmptyState>(true, false));
     }
     if (parts.front() == PlanCardPart::syncProgress) {
-        return card(syncProgress());
+        return card(syncProgress(context));
     }
     return card(full ? fullBody(context, account, l10n) : compactBody(context, account, l10n));
 }
@@ -480,9 +474,7 @@ engine::ViewPtr PlatformMembershipAction::build(engine::BuildContext& context,
             const bool token = ref.notifier(platformAccountProvider).token().has_value();
             switch (membershipActionOf(token, built)) {
                 case MembershipActionKind::signIn:
-                    if (signInScreens().openLogin) {
-                        signInScreens().openLogin(context);
-                    }
+                    ScreenLinks::of(context).signIn.openLogin(context);
                     break;
                 case MembershipActionKind::retry:
                     runAccount(ref, false);
@@ -524,7 +516,7 @@ engine::ViewPtr SimpleAccountEmptyState::build(engine::BuildContext& context,
     const SimpleAccountPresentation account = watchSimpleAccount(ref);
     const AppLocalizations l10n = AppLocalizations::of(context);
     if (account.status() == SimpleAccountStatus::loading) {
-        return syncProgress();
+        return syncProgress(context);
     }
     const orlith::ColorScheme& scheme = orlith::BuildContextExtension::colorScheme(context);
     std::vector<ViewPtr> rows;

@@ -86,14 +86,6 @@ MembershipActionKind membershipActionOf(bool hasSessionToken, SimpleAccountStatu
 // Disabled while the account is busy or loading.
 bool membershipActionEnabled(const SimpleAccountPresentation& account);
 
-// The sign-in screens' pieces the cards hand over to: the sync progress view and opening
-// the login page. Empty until those screens install theirs.
-struct SignInScreens {
-    std::function<engine::ViewPtr()> syncProgress;
-    std::function<void(engine::BuildContext&)> openLogin;
-};
-SignInScreens& signInScreens();
-
 // The plan card: full on the Me page, compact on the connection page.
 class PlatformMembershipCard final : public reactive::ConsumerView {
 public:

@@ -1,37 +1,36 @@
 #include "app/views/simple/navigation.h"
 
 #include <algorithm>
-#include <map>
 
 #include "app/providers/app.h"
 #include "app/providers/state/view.h"
+#include "app/views/screen_links.h"
 #include "orlith_ui/page_transition.h"
 
 namespace velquin {
 
 namespace {
 
-std::map<PageLabel, SimplePageFactory>& registry() {
-    static std::map<PageLabel, SimplePageFactory> pages;
-    return pages;
-}
-
 void openLabel(engine::BuildContext& context, reactive::ViewRef& ref, PageLabel label) {
-    openSimplePage(context, ref, label, makeSimplePage(label));
+    openSimplePage(context, ref, label, makeSimplePage(context, label));
 }
 
 }  // namespace
 
-void registerSimplePage(PageLabel label, SimplePageFactory factory) {
-    if (factory)
-        registry()[label] = std::move(factory);
-    else
-        registry().erase(label);
-}
-
-engine::ViewPtr makeSimplePage(PageLabel label) {
-    const auto it = registry().find(label);
-    return it == registry().end() ? nullptr : it->second();
+engine::ViewPtr makeSimplePage(engine::BuildContext& context, PageLabel label) {
+    const ScreenLinks::Pages& pages = ScreenLinks::of(context).pages;
+    switch (label) {
+        case PageLabel::simpleConnection:
+            return pages.connection();
+        case PageLabel::simpleLines:
+            return pages.lines();
+        case PageLabel::simpleStore:
+            return pages.store();
+        case PageLabel::simpleMe:
+            return pages.me();
+        default:
+            return nullptr;
+    }
 }
 
 void openSimplePage(engine::BuildContext& context, reactive::ViewRef& ref, PageLabel label,

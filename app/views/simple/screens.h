@@ -1,9 +1,11 @@
 #pragma once
-// Fills the page registry of the simple screens (navigation.h) with every screen's factory.
-// Start-up calls it once before the home shell is built; view tests call it too.
+// The app's links between its screens (screen_links.h): the one place that knows every screen.
+// The root view hands them down the tree; screen tests take them through withAppScopes.
+
+#include "app/views/screen_links.h"
 
 namespace velquin {
 
-void registerSimpleScreens();
+ScreenLinks appScreenLinks();
 
 }  // namespace velquin

@@ -1,6 +1,7 @@
 #include "app/views/simple/store_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_labels.h"
@@ -8,7 +9,9 @@
 #include "app/views/simple/store_text.h"
 #include "app/views/simple/style.h"
 #include "app/views/store/countdown.h"
+#include "engine/painting/paragraph.h"
 #include "engine/views/basic.h"
+#include "engine/views/fitted_box.h"
 #include "orlith_ui/button_theme.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/color_blend.h"
@@ -232,9 +235,27 @@ QString storeMonthlyNote(const AppLocalizations& l10n, const StoreOffer& offer) 
         formatStoreOrderPrice(storeMonthlyCents(offer.price(), months)));
 }
 
+std::optional<double> storeCheckoutButtonWidth(double rowWidth, double priceWidth,
+                                               double labelWidth) {
+    const double room = rowWidth - kCheckoutSpacing - priceWidth;
+    const double wanted = std::max(kCheckoutButtonMinWidth, labelWidth + 2 * kCheckoutButtonSide);
+    if (wanted > room) {
+        return std::nullopt;
+    }
+    return wanted;
+}
+
 // ---- views ----
 
 namespace {
+
+constexpr double kRestrictedOpacity = 0.45;
+
+double textWidth(const QString& text, const engine::TextStyle& style) {
+    engine::Paragraph p(engine::TextSpan{text, {}, {}}, style, engine::ParagraphStyle{});
+    // Rounded up: a fraction short of its width would ellipsize the label.
+    return std::ceil(p.maxIntrinsicWidth());
+}
 
 using engine::make;
 using engine::ViewPtr;
@@ -286,12 +307,16 @@ ViewPtr metric(engine::BuildContext& context, QString value, std::optional<QStri
     }
     engine::Text::Options o;
     o.maxLines = 1;
-    o.overflow = engine::TextOverflow::ellipsis;
-    return engine::column({make<engine::Text>(std::move(span), o),
-                           simpleText(std::move(caption),
-                                      storeTextStyle(context, compact ? T::periodNote : T::caption,
-                                                     {.muted = true}))},
-                          stretchColumn(2));
+    // A word ("Без ограничений") shrinks to its column rather than losing its end.
+    ViewPtr figure =
+        make<engine::Align>(engine::Alignment::centerLeft(),
+                            engine::scaleDownToFit(make<engine::Text>(std::move(span), o),
+                                                   engine::Alignment::centerLeft()));
+    return engine::column(
+        {figure, simpleText(std::move(caption),
+                            storeTextStyle(context, compact ? T::periodNote : T::caption,
+                                           {.muted = true}))},
+        stretchColumn(2));
 }
 
 }  // namespace
@@ -459,8 +484,13 @@ ViewPtr StorePeriodChoice::build(engine::BuildContext& context) const {
         name.push_back(simpleText(QString::fromStdString(offer.plan.name),
                                   storeTextStyle(context, T::caption, {.muted = true}), 1));
     }
+    // A restricted period reads as out of reach; its info button stays at full strength.
+    auto dimmed = [restricted = flags.restricted](ViewPtr v) -> ViewPtr {
+        return restricted ? make<engine::Opacity>(kRestrictedOpacity, std::move(v)) : v;
+    };
     std::vector<ViewPtr> items{
-        mark, make<engine::Expanded>(engine::column(std::move(name), stretchColumn(1)))};
+        dimmed(mark),
+        make<engine::Expanded>(dimmed(engine::column(std::move(name), stretchColumn(1))))};
     if (flags.restricted) {
         orlith::GlyphIcon::Options g;
         g.size = 18;
@@ -483,18 +513,19 @@ ViewPtr StorePeriodChoice::build(engine::BuildContext& context) const {
     engine::FlexConfig priceColumn =
         engine::columnConfig(engine::MainAxisAlignment::center, engine::CrossAxisAlignment::end,
                              engine::MainAxisSize::min, 0);
-    items.push_back(
+    items.push_back(dimmed(
         engine::column({simpleText(QString::fromStdString(formatPlatformPrice(offer.price())),
                                    storeTextStyle(context, T::price, {.strong = true}), 1),
                         simpleText(storeMonthlyNote(l10n, offer),
                                    storeTextStyle(context, T::periodNote, {.muted = true}), 1)},
-                       priceColumn));
+                       priceColumn)));
 
     orlith::PressSurfaceOptions o;
     o.color = marked ? orlith::alphaBlend(scheme.primary.withAlpha(0.07f), raised) : raised;
-    o.shape = orlith::RoundedSuperellipseBorder{
-        orlith::BorderSide{marked ? scheme.primary : lineColor(context), marked ? 1.5 : 1.0},
-        orlith::BorderRadius::all(16)};
+    // The press surface draws its own side; one in the shape would be dropped.
+    o.shape = orlith::RoundedSuperellipseBorder{orlith::BorderSide::none(),
+                                                orlith::BorderRadius::all(16)};
+    o.side = orlith::BorderSide{marked ? scheme.primary : lineColor(context), marked ? 1.5 : 1.0};
     o.minimum =
         engine::BoxConstraints(0, engine::kInfinity, flags.compact ? 67 : 73, engine::kInfinity);
     o.padding = engine::EdgeInsets::symmetric(14, 10);
@@ -554,32 +585,41 @@ ViewPtr StoreCheckout::build(engine::BuildContext& context, reactive::ViewRef& r
     bs.minimumSize = engine::Size(0, 45);
     bs.backgroundColor = scheme.primary;
     bs.foregroundColor = scheme.onPrimary;
+    bs.padding = engine::EdgeInsets::symmetric(kCheckoutButtonSide, 0);
     b.style = orlith::ButtonStyle::from(bs);
-    ViewPtr button =
-        make<orlith::FilledButton>(b,
-                                   simpleText(renew ? l10n.simpleStoreRenew() : l10n.storeBuyNow(),
-                                              buttonText, 1, engine::TextAlign::center),
-                                   engine::valueKey("store-checkout"));
+    const QString buttonLabel = renew ? l10n.simpleStoreRenew() : l10n.storeBuyNow();
+    ViewPtr button = make<orlith::FilledButton>(
+        b, simpleText(buttonLabel, buttonText, 1, engine::TextAlign::center),
+        engine::valueKey("store-checkout"));
 
     if (compact) {
         const engine::Color barColor = orlith::toEngineColor(
             orlith::SurfaceLevelExt::colorOf(orlith::SurfaceLevel::page, scheme));
         const engine::Color hairline = orlith::toEngineColor(lineColor(context));
         const double bottom = orlith::BuildContextExtension::bottomInset(context);
+        const QString price = QString::fromStdString(formatPlatformPrice(offer.price()));
         ViewPtr barContent = make<engine::Padding>(
             engine::EdgeInsets{18, 10, 18, 10 + bottom},
-            make<engine::LayoutBuilder>(
-                [priceBlock, button](engine::BuildContext& c,
-                                     const engine::BoxConstraints& box) -> ViewPtr {
-                    if (box.maxWidth / textScale(c) >= 260) {
-                        return engine::row({make<engine::Expanded>(priceBlock),
-                                            make<engine::SizedBox>(136.0, std::nullopt, button)},
-                                           engine::rowConfig(engine::MainAxisAlignment::start,
-                                                             engine::CrossAxisAlignment::center,
-                                                             engine::MainAxisSize::max, 12));
-                    }
-                    return engine::column({priceBlock, button}, stretchColumn(8));
-                }));
+            make<engine::LayoutBuilder>([priceBlock, button, price, total, buttonLabel, buttonText](
+                                            engine::BuildContext& c,
+                                            const engine::BoxConstraints& box) -> ViewPtr {
+                const engine::TextStyle base = engine::DefaultTextStyle::of(c);
+                const std::optional<double> width =
+                    box.maxWidth / textScale(c) >= 260
+                        ? storeCheckoutButtonWidth(box.maxWidth,
+                                                   textWidth(price, base.merge(total)),
+                                                   textWidth(buttonLabel, base.merge(buttonText)))
+                        : std::nullopt;
+                if (width) {
+                    return engine::row(
+                        {make<engine::Expanded>(priceBlock),
+                         make<engine::SizedBox>(*width, std::nullopt, button)},
+                        engine::rowConfig(engine::MainAxisAlignment::start,
+                                          engine::CrossAxisAlignment::center,
+                                          engine::MainAxisSize::max, kCheckoutSpacing));
+                }
+                return engine::column({priceBlock, button}, stretchColumn(8));
+            }));
         return make<engine::ColoredBox>(
             barColor, engine::column({make<engine::SizedBox>(std::nullopt, 1.0,
                                                              make<engine::ColoredBox>(hairline)),

@@ -173,6 +173,14 @@ public:
     engine::ViewPtr build(engine::BuildContext& context, reactive::ViewRef& ref) const override;
 };
 
+// The compact checkout bar's button beside the price: as wide as its label needs, at least
+// 136; none when that does not fit beside the price (the bar then stacks them).
+inline constexpr double kCheckoutSpacing = 12;
+inline constexpr double kCheckoutButtonSide = 16;
+inline constexpr double kCheckoutButtonMinWidth = 136;
+std::optional<double> storeCheckoutButtonWidth(double rowWidth, double priceWidth,
+                                               double labelWidth);
+
 // A raised panel with rounded corners that raises the surface level of its content.
 engine::ViewPtr storePanel(engine::BuildContext& context, double padding, engine::ViewPtr child);
 

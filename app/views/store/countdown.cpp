@@ -131,9 +131,13 @@ public:
             text += QLatin1Char('\n') + l10n.storePaymentExpired();
         }
         engine::Text::Options o;
-        o.style = orlith::textStyleOf(context, orlith::AppTextStyle::subheadline);
-        o.style.color = orlith::toEngineColor(
-            orlith::BuildContextExtension::colorScheme(context).onSurfaceVariant);
+        if (view().style) {
+            o.style = *view().style;
+        } else {
+            o.style = orlith::textStyleOf(context, orlith::AppTextStyle::subheadline);
+            o.style.color = orlith::toEngineColor(
+                orlith::BuildContextExtension::colorScheme(context).onSurfaceVariant);
+        }
         // A new window size can wrap the text anew.
         if (orlith::MediaQuery::maybeOf(context, orlith::MediaQueryAspect::size)) {
             fitAfterFrame();

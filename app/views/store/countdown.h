@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/common/platform_order_records.h"
+#include "engine/painting/paragraph.h"
 #include "engine/views/framework.h"
 
 namespace velquin {
@@ -34,15 +35,21 @@ class StoreOrderCountdown final : public engine::StatefulView {
 public:
     using NowMillis = std::function<int64_t()>;
     StoreOrderCountdown(PlatformOrder order, std::function<void()> onExpired = {},
-                        NowMillis nowMillis = {}, engine::KeyPtr key = nullptr)
+                        NowMillis nowMillis = {},
+                        std::optional<engine::TextStyle> style = std::nullopt,
+                        engine::KeyPtr key = nullptr)
         : StatefulView(std::move(key)),
           order(std::move(order)),
           onExpired(std::move(onExpired)),
-          nowMillis(std::move(nowMillis)) {}
+          nowMillis(std::move(nowMillis)),
+          style(std::move(style)) {}
     PlatformOrder order;
     std::function<void()> onExpired;
     // The wall clock in milliseconds; the executor's clock when empty.
     NowMillis nowMillis;
+    // The kit's muted subheadline when empty; a list row gives its own, no larger than its
+    // title.
+    std::optional<engine::TextStyle> style;
     std::shared_ptr<engine::StateBase> createState() const override;
 };
 

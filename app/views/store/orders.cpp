@@ -80,7 +80,9 @@ private:
         ViewPtr subtitle = engine::column(
             {storeText(lines,
                        StorePaymentText::of(StorePaymentTextRole::caption, context, false, true)),
-             make<StoreOrderCountdown>(order)},
+             make<StoreOrderCountdown>(
+                 order, nullptr, nullptr,
+                 StorePaymentText::of(StorePaymentTextRole::caption, context, true, true))},
             engine::columnConfig(engine::MainAxisAlignment::start,
                                  engine::CrossAxisAlignment::start, engine::MainAxisSize::min, 2));
         ViewPtr title = storeText(QString::fromStdString(order.plan.name) + QStringLiteral(" · ") +
@@ -94,7 +96,7 @@ private:
         parts.trailing = trailing;
         orlith::Card::Options options;
         options.passive = true;
-        // Room above the title and below the countdown, which is the row's largest text.
+        // Room above the title and below the countdown.
         return make<orlith::Card>(
             options,
             make<engine::Padding>(engine::EdgeInsets{0, 6, 0, 8},

@@ -246,19 +246,29 @@ ViewPtr StorePaymentFooter::build(engine::BuildContext& context) const {
             }
             return engine::column({amounts, button}, stretchColumn(10));
         });
+    // A hairline on top, as on the store's checkout bar: what scrolls beneath ends at an edge,
+    // not against the bar.
+    const engine::Color hairline = orlith::toEngineColor(scheme.onSurface.withAlpha(0.12f));
     return make<engine::ColoredBox>(
         orlith::toEngineColor(orlith::SurfaceLevelExt::colorOf(orlith::SurfaceLevel::page, scheme)),
-        make<engine::Padding>(
-            engine::EdgeInsets{16, 12, 16, 12 + bottom},
-            make<engine::Align>(engine::Alignment::topCenter(),
-                                make<engine::ConstrainedBox>(
-                                    engine::BoxConstraints(0, 480, 0, engine::kInfinity), content),
-                                std::nullopt, 1.0)));
+        engine::column(
+            {make<engine::SizedBox>(std::nullopt, 1.0, make<engine::ColoredBox>(hairline)),
+             make<engine::Padding>(
+                 engine::EdgeInsets{16, 11, 16, 12 + bottom},
+                 make<engine::Align>(
+                     engine::Alignment::topCenter(),
+                     make<engine::ConstrainedBox>(
+                         engine::BoxConstraints(0, 480, 0, engine::kInfinity), content),
+                     std::nullopt, 1.0))},
+            stretchColumn(0)));
 }
+
+constexpr double kFooterFade = 20;  // the body's bottom padding above a footer
 
 ViewPtr StorePaymentBody::build(engine::BuildContext& context) const {
     const double top = orlith::BuildContextExtension::appBarInset(context);
-    const double bottom = footer ? 20 : orlith::BuildContextExtension::bottomInset(context) + 20;
+    const double bottom =
+        footer ? kFooterFade : orlith::BuildContextExtension::bottomInset(context) + 20;
     ViewPtr column = make<engine::Align>(
         engine::Alignment::topCenter(),
         make<engine::ConstrainedBox>(engine::BoxConstraints(0, kMaxWidth, 0, engine::kInfinity),
@@ -275,7 +285,23 @@ ViewPtr StorePaymentBody::build(engine::BuildContext& context) const {
     if (!footer) {
         return scroll;
     }
-    return engine::column({make<engine::Expanded>(scroll), footer}, stretchColumn(0));
+    // What runs on under the footer fades out into it rather than ending in a cut line; at the
+    // end of the scroll only the body's bottom padding lies beneath.
+    const engine::Color bar = orlith::toEngineColor(orlith::SurfaceLevelExt::colorOf(
+        orlith::SurfaceLevel::page, orlith::BuildContextExtension::colorScheme(context)));
+    engine::Color clear = bar;
+    clear.setAlpha(0);
+    engine::BoxDecoration fade;
+    fade.gradient = engine::Gradient::linear(engine::Alignment::topCenter(),
+                                             engine::Alignment::bottomCenter(), {clear, bar});
+    ViewPtr edge =
+        make<engine::Positioned>(engine::Positioned::Insets{0, {}, 0, 0, {}, kFooterFade},
+                                 make<engine::IgnorePointer>(make<engine::DecoratedBox>(fade)));
+    return engine::column({make<engine::Expanded>(make<engine::Stack>(
+                               std::vector<ViewPtr>{scroll, edge}, engine::Alignment::topLeft(),
+                               engine::StackFit::expand)),
+                           footer},
+                          stretchColumn(0));
 }
 
 ViewPtr storeText(QString text, engine::TextStyle style, engine::TextAlign align) {

@@ -15,6 +15,7 @@
 #include "app/state.h"
 #include "app/views/about.h"
 #include "app/views/simple/me_glyphs.h"
+#include "app/views/tests/app_scopes.h"
 #include "base/delay.h"
 #include "base/virtual_loop.h"
 #include "engine/testing/view_tester.h"
@@ -180,7 +181,9 @@ protected:
         o.home = make<AboutView>();
         t.pumpView(make<reactive::ProviderScope>(
             globalState().container(),
-            make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o)))));
+            make<ScreenLinksScope>(
+                testing::appLinks(),
+                make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o))))));
         frames();
     }
     void frames(int n = 3) {

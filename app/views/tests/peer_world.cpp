@@ -43,6 +43,7 @@
 #include "app/providers/state/connection.h"
 #include "app/providers/state/database_queries.h"
 #include "app/state.h"
+#include "app/views/tests/app_scopes.h"
 #include "bridge/native_bridge.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/layout_scopes.h"
@@ -157,7 +158,9 @@ void PeerWorld::show(PeerClient& client, engine::ViewTester& tester, engine::Siz
     tester.setSize(size);
     tester.pumpView(make<reactive::ProviderScope>(
         *client.container,
-        make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o)))));
+        make<ScreenLinksScope>(
+            client.links ? client.links : appLinks(),
+            make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o))))));
     tester.pump(100ms);
 }
 

@@ -19,6 +19,7 @@
 #include "app/common/platform_service.h"
 #include "app/providers/actions/tests/action_fixture.h"
 #include "app/providers/platform_account.h"
+#include "app/views/screen_links.h"
 #include "base/virtual_loop.h"
 #include "engine/navigation/navigator.h"
 #include "engine/testing/view_tester.h"
@@ -49,6 +50,8 @@ struct PeerClient {
     reactive::ViewRef* ref = nullptr;
     std::shared_ptr<const engine::GlobalKey<engine::NavigatorState>> navigatorKey =
         engine::globalKey<engine::NavigatorState>();
+    // The links show() puts above the app; null: the app's.
+    std::shared_ptr<const ScreenLinks> links;
 
     PlatformAccount& account() { return container->notifier(platformAccountProvider); }
     const PlatformAccountState& state() { return container->read(platformAccountProvider); }

@@ -11,6 +11,7 @@
 #include "app/providers/platform_devices.h"
 #include "app/providers/tests/account_fixture.h"
 #include "app/views/platform_devices.h"
+#include "app/views/simple/screens.h"
 #include "engine/navigation/navigator.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
@@ -65,6 +66,20 @@ TEST(PlatformDevicePieces, NamesLinesAndQuota) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(platformDeviceQuotaValue(c.summary, l10n), QString::fromUtf8(c.value));
         EXPECT_EQ(platformDeviceQuotaShare(c.summary), c.share);
+    }
+    // An unlimited plan's line counts the devices in use.
+    EXPECT_EQ(platformDeviceQuotaFigure(summary(4, 0, true), l10n), QStringLiteral("4"));
+    EXPECT_EQ(platformDeviceQuotaFigure(summary(2, 5), l10n), QStringLiteral("2 / 5"));
+
+    // The label follows its number as each catalogue writes it: a counter word binds to it.
+    const std::pair<const char*, const char*> separators[] = {
+        {"en", " "}, {"ru", " "}, {"fr", " "}, {"es", " "}, {"ja", ""}, {"zh_CN", ""}, {"ko", ""}};
+    for (const auto& [locale, separator] : separators) {
+        SCOPED_TRACE(locale);
+        const QString label =
+            AppLocalizations::load(*getLocaleForString(QString::fromLatin1(locale)))
+                .platformDeviceQuotaLabel();
+        EXPECT_EQ(numberLabelSeparator(label), QString::fromLatin1(separator));
     }
 }
 
@@ -128,7 +143,9 @@ protected:
         o.home = make<PlatformDevicesPage>();
         t.pumpView(make<reactive::ProviderScope>(
             *w.container,
-            make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o)))));
+            make<ScreenLinksScope>(
+                std::make_shared<const ScreenLinks>(links),
+                make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o))))));
         if (!settled) {
             // Spinners never settle: a few frames only.
             for (int i = 0; i < 6; ++i) {
@@ -148,6 +165,10 @@ protected:
         t.pumpAndSettle();
     }
     bool shows(const QString& text) { return !t.findByText(text).empty(); }
+    // The quota line: its figure, then the label after it.
+    QString quota(const char* figure) const {
+        return QString::fromUtf8(figure) + QStringLiteral(" ") + l10n.platformDeviceQuotaLabel();
+    }
     engine::Element* byKey(const QString& key) {
         return t.find(t.findByKey(engine::valueKey(key)));
     }
@@ -162,6 +183,7 @@ protected:
 
     testing::AccountWorld w;
     engine::ViewTester t{{1280, 880}};
+    ScreenLinks links = appScreenLinks();
     const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
     std::vector<FakeDevice> devices = {
         {102, "desktop", "windows", "Office PC", "Windows 11", false},
@@ -197,7 +219,7 @@ TEST_F(DevicesLoadingTest, TheSkeletonDrawsItsBarsInTheRaisedColourOfItsBlocks) 
 TEST_F(DevicesPageTest, RemovesTheOtherDeviceOnlyAfterConfirmingAndReloads) {
     show();
     EXPECT_TRUE(byKey("devices-wide"));
-    EXPECT_TRUE(shows(QStringLiteral("2 / 2")));
+    EXPECT_TRUE(shows(quota("2 / 2")));
     ASSERT_TRUE(byKey("device-quota-bar"));
     EXPECT_EQ(static_cast<const orlith::LinearProgressIndicator&>(byKey("device-quota-bar")->view())
                   .value,
@@ -205,7 +227,6 @@ TEST_F(DevicesPageTest, RemovesTheOtherDeviceOnlyAfterConfirmingAndReloads) {
     EXPECT_TRUE(shows(QStringLiteral("Office PC")));
     EXPECT_TRUE(shows(l10n.platformDeviceCurrent()));
     EXPECT_FALSE(byKey("device-remove-103"));  // the current device
-    EXPECT_FALSE(byKey("device-scan-login"));  // no scanner installed
 
     tap(byKey("device-remove-102"));
     EXPECT_TRUE(shows(l10n.platformDeviceRemoveTitle()));
@@ -219,7 +240,7 @@ TEST_F(DevicesPageTest, RemovesTheOtherDeviceOnlyAfterConfirmingAndReloads) {
     EXPECT_EQ(w.bodiesOf("POST user/devices/revoke")[0].value("device_id", int64_t(0)), 102);
     EXPECT_TRUE(shows(QStringLiteral("Office PC was removed and its slot was released.")));
     EXPECT_GT(loads(), before);
-    EXPECT_TRUE(shows(QStringLiteral("1 / 2")));
+    EXPECT_TRUE(shows(quota("1 / 2")));
     EXPECT_FALSE(byKey("device-102"));
     EXPECT_TRUE(shows(l10n.platformDeviceOnlyCurrent()));
 }
@@ -257,14 +278,14 @@ TEST_F(DevicesPageTest, FailedLoadsShowTheRawErrorFirstAndKeepTheLastListLater) 
     failLoads = true;
     show(700);
     EXPECT_FALSE(byKey("devices-wide"));
-    EXPECT_TRUE(shows(QStringLiteral("—")));
+    EXPECT_TRUE(shows(quota("—")));
     EXPECT_FALSE(byKey("device-quota-bar"));
     EXPECT_TRUE(shows(QStringLiteral("Service unavailable")));
     ASSERT_TRUE(byKey("device-retry"));
 
     failLoads = false;
     tap(byKey("device-retry"));
-    EXPECT_TRUE(shows(QStringLiteral("2 / 2")));
+    EXPECT_TRUE(shows(quota("2 / 2")));
     EXPECT_FALSE(byKey("device-error"));
 
     failLoads = true;
@@ -272,7 +293,7 @@ TEST_F(DevicesPageTest, FailedLoadsShowTheRawErrorFirstAndKeepTheLastListLater) 
     settle();
     EXPECT_TRUE(shows(l10n.platformDeviceRefreshFailed()));
     EXPECT_TRUE(shows(QStringLiteral("Office PC")));
-    EXPECT_TRUE(shows(QStringLiteral("2 / 2")));
+    EXPECT_TRUE(shows(quota("2 / 2")));
 }
 
 TEST_F(DevicesPageTest, FollowsSignOutAndSignInAndIsSideBySideFrom760) {
@@ -320,11 +341,10 @@ TEST_F(DevicesPageTest, ALongListBuildsOnlyTheRowsOnScreen) {
 
 TEST_F(DevicesPageTest, TheScanRowOpensTheInstalledScanner) {
     int opened = 0;
-    platformDevicesExtras().openScanLogin = [&](engine::BuildContext&) { ++opened; };
+    links.signIn.openScanLogin = [&](engine::BuildContext&) { ++opened; };
     show();
     tap(byKey("device-scan-login"));
     EXPECT_EQ(opened, 1);
-    platformDevicesExtras() = {};
 }
 
 }  // namespace

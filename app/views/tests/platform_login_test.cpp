@@ -12,6 +12,7 @@
 #include "app/view_pieces/platform_auth_form.h"
 #include "app/view_pieces/platform_login_limit.h"
 #include "app/views/platform_login.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/navigation/navigator.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
@@ -90,7 +91,9 @@ protected:
                         : engine::ViewPtr(make<engine::SizedBox>(10.0, 10.0));
         t.pumpView(make<reactive::ProviderScope>(
             *w.container,
-            make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o)))));
+            make<ScreenLinksScope>(
+                testing::appLinks(),
+                make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o))))));
         t.pump(100ms);
     }
     // Opens the login page through the gate.

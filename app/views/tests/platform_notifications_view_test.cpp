@@ -20,6 +20,7 @@
 #include "app/views/platform_notification_popup.h"
 #include "app/views/platform_notifications.h"
 #include "app/views/simple/navigation.h"
+#include "app/views/tests/app_scopes.h"
 #include "base/file_ops.h"
 #include "base/testing/scoped_temp_dir.h"
 #include "engine/navigation/navigator.h"
@@ -112,30 +113,21 @@ protected:
                           {{"data", quickOrigin + "/#/login?verify=once&redirect=" + redirect}},
                           quickDelayMs};
         };
-        platformDestinationOpeners().launchWebsite = [this](QString url) -> base::Task<bool> {
+        links.notifications.launchWebsite = [this](QString url) -> base::Task<bool> {
             launched.push_back(url.toStdString());
             co_return true;
         };
-        platformNotificationPopupHooks().showWindow = [this] { ++windowShows; };
-        registerSimplePage(PageLabel::simpleLines,
-                           [] { return make<engine::Text>(QStringLiteral("lines page")); });
-        registerSimplePage(PageLabel::simpleStore,
-                           [] { return make<engine::Text>(QStringLiteral("store page")); });
+        links.notifications.showWindow = [this] { ++windowShows; };
+        links.pages.lines = [] { return make<engine::Text>(QStringLiteral("lines page")); };
+        links.pages.store = [] { return make<engine::Text>(QStringLiteral("store page")); };
     }
     void TearDown() override {
         t.pumpView(make<engine::SizedBox>(0.0, 0.0));
         w->loop.runUntilIdle();
         setCommandShell(previousShell_);
-        platformDestinationOpeners() = {};
-        platformNotificationPopupHooks() = {};
-        registerSimplePage(PageLabel::simpleLines, {});
-        registerSimplePage(PageLabel::simpleStore, {});
     }
 
     void show(std::function<ViewPtr()> home) {
-        const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
-        orlith::MediaQueryData media;
-        media.size = {1280, 880};
         engine::Navigator::Options o;
         o.onGenerateRoute = [home](const engine::RouteSettings& s) -> engine::RoutePtr {
             return std::make_shared<engine::PageRouteBuilder>(
@@ -143,23 +135,10 @@ protected:
                        const engine::DoubleAnimationPtr&) -> ViewPtr { return home(); },
                 s);
         };
-        t.pumpView(make<reactive::ProviderScope>(
+        t.pumpView(testing::withAppScopes(
             *w->container,
-            make<orlith::MediaQuery>(
-                media,
-                make<orlith::Theme>(
-                    orlith::ThemeData::create(),
-                    make<AppLocalizationsScope>(
-                        l10n,
-                        make<orlith::UiLocalizationsScope>(
-                            AppUiLocalizationsDelegate().load(*getLocaleForString("en")),
-                            make<engine::Directionality>(
-                                engine::TextDirection::ltr,
-                                make<orlith::ViewScope>(
-                                    engine::Size(1280, 880), false, engine::Size(),
-                                    make<orlith::BannerHost>(
-                                        false, 0.0,
-                                        make<engine::Navigator>(o, rootNavigatorKey()))))))))));
+            make<orlith::BannerHost>(false, 0.0, make<engine::Navigator>(o, rootNavigatorKey())),
+            {.size = {1280, 880}, .links = std::make_shared<const ScreenLinks>(links)}));
         settle();
     }
     void settle() {
@@ -279,6 +258,7 @@ protected:
     std::string quickOrigin = kConsole;
     int quickDelayMs = 0;
     int windowShows = 0;
+    ScreenLinks links = appScreenLinks();
 
 private:
     CommandShell* previousShell_ = nullptr;
@@ -443,6 +423,29 @@ TEST_F(NoticesTest, ActionsLeadWhereTheirRouteSaysAndAskForASignInWhereNeeded) {
             signOut();
         }
     }
+}
+
+// A tapped banner of the connection page runs its action as a banner: a website page always
+// with the session, so a guest signs in first.
+TEST_F(NoticesTest, TheAppsBannerLinkOpensTheWebsiteWithTheSession) {
+    show(blankHome);
+    PlatformNotificationItem banner;
+    banner.title = "Spring sale";
+    banner.action = PlatformNotificationAction::fromJson({{"type", "web"}, {"route", "plan"}});
+    reactive::ViewRef ref(root(), std::function<void()>{});
+    const ScreenLinks app = appScreenLinks();
+    app.notifications.openBanner(root(), ref, banner).detach();
+    settle();
+    EXPECT_NE(top<PlatformLoginPage>(), nullptr);
+    EXPECT_TRUE(launched.empty());
+    rootNavigatorKey()->currentState()->pop();
+    settle();
+
+    signIn();
+    app.notifications.openBanner(root(), ref, banner).detach();
+    settle();
+    EXPECT_EQ(launched, std::vector<std::string>{std::string(kConsole) +
+                                                 "/#/login?verify=once&redirect=plan"});
 }
 
 TEST_F(NoticesTest, TheSessionOnlyGoesToTheConsoleAndNotAfterASignOut) {

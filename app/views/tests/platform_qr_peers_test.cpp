@@ -10,6 +10,7 @@
 #include "app/views/platform_auth.h"
 #include "app/views/platform_login.h"
 #include "app/views/platform_qr_confirm.h"
+#include "app/views/simple/screens.h"
 #include "app/views/tests/peer_world.h"
 #include "orlith_ui/buttons.h"
 
@@ -21,9 +22,9 @@ using namespace std::chrono_literals;
 class QrPeersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        installPlatformAuthScreens();
         // The phone's camera reads the text of the code on the computer's screen.
-        platformScanSource() =
+        ScreenLinks links = appScreenLinks();
+        links.signIn.scan =
             [this](engine::BuildContext&) -> base::Task<std::optional<PlatformQrPayload>> {
             auto found = desk.findByType<QrCodeView>();
             if (found.size() != 1)
@@ -31,9 +32,9 @@ protected:
             co_return PlatformQrPayload::tryParse(
                 static_cast<const QrCodeView&>(found.front()->view()).text.toStdString());
         };
+        phoneClient->links = std::make_shared<const ScreenLinks>(std::move(links));
     }
     void TearDown() override {
-        platformScanSource() = nullptr;
         w.drop(*phoneClient, phone);
         w.drop(*deskClient, desk);
     }

@@ -18,6 +18,7 @@
 #include "app/views/platform_login.h"
 #include "app/views/platform_qr_confirm.h"
 #include "app/views/platform_qr_panel.h"
+#include "app/views/simple/screens.h"
 #include "base/delay.h"
 #include "base/file_ops.h"
 #include "base/testing/scoped_temp_dir.h"
@@ -60,8 +61,11 @@ class SignInFlowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::ensureGuiApplication();
-        installPlatformAuthScreens();
-        platformScanSource() = nullptr;
+        // No camera here: a scan reads nothing.
+        links.signIn.scan =
+            [](engine::BuildContext&) -> base::Task<std::optional<PlatformQrPayload>> {
+            co_return std::nullopt;
+        };
         w.routes["GET guest/comm/config"] = [this](const net::HttpRequest&, const base::Json&) {
             return Answer{200, {{"data", options}}};
         };
@@ -140,7 +144,9 @@ protected:
             });
         t.pumpView(make<reactive::ProviderScope>(
             *w.container,
-            make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o)))));
+            make<ScreenLinksScope>(
+                std::make_shared<const ScreenLinks>(links),
+                make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o))))));
         t.pump(100ms);
     }
     void signIn() {
@@ -256,6 +262,7 @@ protected:
     engine::ViewTester t{{700, 1400}};
     std::shared_ptr<const engine::GlobalKey<engine::NavigatorState>> navigatorKey =
         engine::globalKey<engine::NavigatorState>();
+    ScreenLinks links = appScreenLinks();
     engine::BuildContext* callerContext = nullptr;
     reactive::ViewRef* callerRef = nullptr;
 
@@ -481,7 +488,7 @@ TEST_F(SignInFlowsTest, PollingEndsAfterTheLongestGrantAndOnTransientErrorsGoesO
 
 TEST_F(SignInFlowsTest, AScanWhileSignedOutStopsAtTheLoginPage) {
     bool scanned = false;
-    platformScanSource() =
+    links.signIn.scan =
         [&scanned](engine::BuildContext&) -> base::Task<std::optional<PlatformQrPayload>> {
         scanned = true;
         co_return PlatformQrPayload{"q1", "s"};
@@ -495,7 +502,6 @@ TEST_F(SignInFlowsTest, AScanWhileSignedOutStopsAtTheLoginPage) {
     EXPECT_TRUE(flow.done());
     EXPECT_FALSE(scanned);
     EXPECT_TRUE(t.findByType<PlatformQrConfirmPage>().empty());
-    platformScanSource() = nullptr;
 }
 
 // ---- registration and reset ----

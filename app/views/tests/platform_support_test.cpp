@@ -20,6 +20,7 @@
 #include "app/ui/scaffold/scaffold.h"
 #include "app/view_pieces/platform_web_view.h"
 #include "app/views/platform_support.h"
+#include "app/views/tests/app_scopes.h"
 #include "base/file_ops.h"
 #include "base/testing/scoped_temp_dir.h"
 #include "engine/navigation/navigator.h"
@@ -168,7 +169,9 @@ protected:
                 engine::valueKey("caller"));
         T().pumpView(make<reactive::ProviderScope>(
             *w->container,
-            make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o)))));
+            make<ScreenLinksScope>(
+                testing::appLinks(),
+                make<AppLocalizationsScope>(l10n, make<orlith::OrlithApp>(std::move(o))))));
         T().pump(100ms);
     }
     void settle() {

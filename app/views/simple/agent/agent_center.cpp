@@ -444,9 +444,8 @@ public:
 
 }  // namespace
 
-void installAgentScreens() {
-    meScreens().agentCenterPage = [] { return make<PlatformAgentCenterPage>(); };
-    meScreens().agentBadge = [] { return make<MeAgentBadge>(); };
+engine::ViewPtr meAgentBadge() {
+    return make<MeAgentBadge>();
 }
 
 }  // namespace velquin

@@ -17,7 +17,7 @@ public:
 struct PlatformAgentDomain;
 bool agentDomainChangeAllowed(const PlatformAgentDomain& domain, int64_t nowSeconds);
 
-// The Me page's agent entry and badge, and the pages' registration.
-void installAgentScreens();
+// The Me page's badge of the agent's status.
+engine::ViewPtr meAgentBadge();
 
 }  // namespace velquin

@@ -5,6 +5,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/providers/actions/command_shell.h"
 #include "app/ui/icons/app_glyphs.h"
+#include "app/views/screen_links.h"
 #include "app/views/simple/common.h"
 #include "app/views/simple/me_glyphs.h"
 #include "engine/rendering/box.h"
@@ -239,11 +240,6 @@ orlith::Color agentToneColor(engine::BuildContext& context, AgentTone tone) {
             return s.error;
     }
     return s.onSurfaceVariant;
-}
-
-std::function<void(engine::BuildContext&)>& agentSupportOpener() {
-    static std::function<void(engine::BuildContext&)> opener;
-    return opener;
 }
 
 std::shared_ptr<platform::ShareSheet>& agentShareSheet() {
@@ -513,9 +509,8 @@ ViewPtr agentSupportButton(bool prominent) {
         SimpleActionButton::Options o;
         o.glyph = AgentGlyphs::plane();
         o.prominent = prominent;
-        o.onPressed = [self] {
-            if (agentSupportOpener())
-                agentSupportOpener()(*self);
+        o.onPressed = [self, open = ScreenLinks::of(context).support.open] {
+            open(*self).detach();
         };
         return make<SimpleActionButton>(l10n.agentContactSupport(), o,
                                         engine::valueKey("agent-contact-support"));

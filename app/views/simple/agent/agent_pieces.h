@@ -50,8 +50,6 @@ const orlith::GlyphPtr& check();
 // The tone's colour in the current scheme.
 orlith::Color agentToneColor(engine::BuildContext& context, AgentTone tone);
 
-// What the support button opens (the support page); empty: the button does nothing.
-std::function<void(engine::BuildContext&)>& agentSupportOpener();
 // The share sheet `shareAgentText` asks; the system's by default.
 std::shared_ptr<platform::ShareSheet>& agentShareSheet();
 

@@ -1,15 +1,13 @@
 #include "app/views/simple/dev/connection_shot.h"
 
 #include "app/common/dev/dev_support.h"
-#include "app/enum/page_label.h"
 #include "app/providers/actions/common.h"
 #include "app/providers/actions/setup.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/state/connection.h"
 #include "app/state.h"
-#include "app/views/simple/navigation.h"
-#include "app/views/simple/screens.h"
+#include "app/views/simple/connection.h"
 #include "base/task.h"
 #include "reactive/views/consumer.h"
 
@@ -49,8 +47,7 @@ bool prepareConnectionShot(reactive::Container& c, const std::string& state) {
 }
 
 engine::ViewPtr connectionShotPage(reactive::Container& c, const std::string& state) {
-    registerSimpleScreens();
-    engine::ViewPtr page = makeSimplePage(PageLabel::simpleConnection);
+    engine::ViewPtr page = engine::make<SimpleConnectionView>();
     // The app's own watchers would turn these back (a new network read, the direct switch's
     // restart): the page alone sees them.
     std::vector<reactive::Override> overrides;

@@ -97,9 +97,11 @@ bool prepareMeShot(const MeShot& shot, const std::string& state, reactive::Conta
         error = "the sign-in did not finish";
         return false;
     }
-    if (state == "invite-banner") {
-        c.notifier(appSettingProvider).update([](AppSettingProps p) {
-            p.inviteBannerDismissed = false;
+    if (state == "invite-banner" || (shot.screen == "me" && state == "signed-in")) {
+        // A returning user has closed the banner; the banner state shows it anew.
+        const bool dismissed = state != "invite-banner";
+        c.notifier(appSettingProvider).update([dismissed](AppSettingProps p) {
+            p.inviteBannerDismissed = dismissed;
             return p;
         });
         succeeded(c.notifier(platformInviteProvider).refresh());

@@ -191,10 +191,4 @@ ViewPtr InviteBanner::build(engine::BuildContext& context, reactive::ViewRef& re
         vkey("me-invite-banner"));
 }
 
-void installInviteScreens() {
-    MeScreens& screens = meScreens();
-    screens.inviteEntry = [] { return make<InviteEntry>(); };
-    screens.inviteBanner = [] { return make<InviteBanner>(); };
-}
-
 }  // namespace velquin

@@ -41,7 +41,4 @@ public:
     engine::ViewPtr build(engine::BuildContext& context, reactive::ViewRef& ref) const override;
 };
 
-// Fills the Me page's invitation slots.
-void installInviteScreens();
-
 }  // namespace velquin

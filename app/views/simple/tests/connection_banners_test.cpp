@@ -8,6 +8,7 @@
 
 #include "app/providers/app.h"
 #include "app/providers/platform_notifications.h"
+#include "app/views/tests/app_scopes.h"
 #include "base/delay.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
@@ -35,13 +36,15 @@ class ConnectionBannersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::ensureGuiApplication();
-        bannerActionOpener() = [this](engine::BuildContext&, reactive::ViewRef&,
-                                      const PlatformNotificationItem& item) -> base::Task<void> {
-            opened.push_back(item.id);
-            co_await base::delay(base::Millis{2000});
+        links.notifications.openBanner = [this](engine::BuildContext&, reactive::ViewRef&,
+                                                const PlatformNotificationItem& item) {
+            return open(item);
         };
     }
-    void TearDown() override { bannerActionOpener() = nullptr; }
+    base::Task<void> open(PlatformNotificationItem item) {
+        opened.push_back(item.id);
+        co_await base::delay(base::Millis{2000});
+    }
 
     // On a page of its own colour when `onAPage`, whose picture holds more than the carousel.
     void show(std::vector<PlatformNotificationItem> banners, bool onAPage = false) {
@@ -56,12 +59,9 @@ protected:
         if (onAPage) {
             carousel = make<engine::ColoredBox>(QColor(250, 250, 250), carousel);
         }
-        t.pumpView(make<reactive::ProviderScope>(
-            *container, make<orlith::MediaQuery>(orlith::MediaQueryData{},
-                                                 make<orlith::Theme>(orlith::ThemeData::create(),
-                                                                     make<engine::Directionality>(
-                                                                         engine::TextDirection::ltr,
-                                                                         std::move(carousel))))));
+        t.pumpView(testing::withAppScopes(
+            *container, std::move(carousel),
+            {.size = {480, 400}, .links = std::make_shared<const ScreenLinks>(links)}));
         t.pump(100ms);
     }
     // The page that fills the pager now.
@@ -86,6 +86,7 @@ protected:
 
     std::unique_ptr<reactive::Container> container;
     engine::ViewTester t{{480, 400}};
+    ScreenLinks links = appScreenLinks();
     std::vector<std::string> opened;
 };
 

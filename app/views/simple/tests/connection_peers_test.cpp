@@ -20,7 +20,6 @@
 #include "app/views/platform_login.h"
 #include "app/views/simple/connection.h"
 #include "app/views/simple/lines.h"
-#include "app/views/simple/screens.h"
 #include "app/views/simple/segmented_control.h"
 #include "app/views/tests/peer_world.h"
 #include "orlith_ui/tooltip.h"
@@ -32,10 +31,7 @@ using namespace std::chrono_literals;
 
 class ConnectionPeersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        registerSimpleScreens();
-        app->startCore();
-    }
+    void SetUp() override { app->startCore(); }
     void TearDown() override {
         t.pumpView(engine::make<engine::SizedBox>(1.0, 1.0));
         t.pumpAndSettle();

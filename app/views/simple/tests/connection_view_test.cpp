@@ -12,6 +12,7 @@
 #include "app/views/simple/connection_card.h"
 #include "app/views/simple/connection_control.h"
 #include "app/views/simple/membership_card.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
@@ -29,14 +30,10 @@ class ConnectionViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::ensureGuiApplication();
-        signInScreens().openLogin = [this](engine::BuildContext&) { ++signIns; };
+        links.signIn.openLogin = [this](engine::BuildContext&) { ++signIns; };
     }
-    void TearDown() override { signInScreens().openLogin = nullptr; }
 
     void show() {
-        const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
-        orlith::MediaQueryData media;
-        media.size = {520, 600};
         auto control = make<SimpleConnectionControl>(
             [this](const QString& label, bool busy, std::function<void()> onTap) {
                 lastLabel = label;
@@ -44,18 +41,11 @@ protected:
                 lastTap = std::move(onTap);
                 return make<engine::SizedBox>(0.0, 0.0);
             });
-        t.pumpView(make<reactive::ProviderScope>(
+        t.pumpView(testing::withAppScopes(
             *w.container,
-            make<orlith::MediaQuery>(
-                media, make<orlith::Theme>(
-                           orlith::ThemeData::create(),
-                           make<AppLocalizationsScope>(
-                               l10n, make<engine::Directionality>(
-                                         engine::TextDirection::ltr,
-                                         make<engine::Align>(
-                                             engine::Alignment::topCenter(),
-                                             engine::column(
-                                                 {control, make<SimpleConnectionCard>()}))))))));
+            make<engine::Align>(engine::Alignment::topCenter(),
+                                engine::column({control, make<SimpleConnectionCard>()})),
+            {.size = {520, 600}, .links = std::make_shared<const ScreenLinks>(links)}));
         t.pump(100ms);
     }
     bool shows(const char* text) { return !t.findByText(QString::fromUtf8(text)).empty(); }
@@ -65,6 +55,7 @@ protected:
 
     testing::AccountWorld w;
     engine::ViewTester t{{520, 600}};
+    ScreenLinks links = appScreenLinks();
     int signIns = 0;
     QString lastLabel;
     bool lastBusy = false;

@@ -23,6 +23,7 @@
 #include "app/state.h"
 #include "app/views/simple/line_list.h"
 #include "app/views/simple/lines.h"
+#include "app/views/tests/app_scopes.h"
 #include "base/testing/scoped_temp_dir.h"
 #include "engine/navigation/navigator.h"
 #include "engine/scrolling/scrollable.h"
@@ -114,23 +115,8 @@ protected:
 
     void show(engine::Size size = {1280, 880}) {
         tester = std::make_unique<engine::ViewTester>(size);
-        orlith::MediaQueryData media;
-        media.size = size;
-        tester->pumpView(make<reactive::ProviderScope>(
-            c(),
-            make<orlith::MediaQuery>(
-                media,
-                make<orlith::Theme>(
-                    orlith::ThemeData::create(),
-                    make<AppLocalizationsScope>(
-                        AppLocalizations::load(*getLocaleForString("en")),
-                        make<orlith::UiLocalizationsScope>(
-                            AppUiLocalizationsDelegate().load(Locale{QStringLiteral("en"), {}, {}}),
-                            make<engine::Directionality>(
-                                engine::TextDirection::ltr,
-                                make<orlith::ViewScope>(
-                                    size, false, engine::Size(),
-                                    make<engine::Navigator>(navigatorOptions())))))))));
+        tester->pumpView(testing::withAppScopes(c(), make<engine::Navigator>(navigatorOptions()),
+                                                {.size = size}));
         settle();
     }
     static engine::Navigator::Options navigatorOptions() {

@@ -1,6 +1,7 @@
 // The daily draw over the account tests' service double, signed in as the demo account, on
 // virtual time: the highlight's landing, reduced motion, the cards a sheet opens with, the way
-// from the history to the Store, the coupons filter's paging and the entry button's shake.
+// from the history to the Store, the coupons filter's paging, the entry button's shake, and
+// how the history's badges and the won square's label stand out.
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,15 @@
 #include "app/views/simple/lottery.h"
 #include "app/views/simple/lottery_history.h"
 #include "app/views/simple/navigation.h"
+#include "app/views/simple/tests/contrast.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/directionality.h"
 #include "orlith_ui/app_bar.h"
+#include "orlith_ui/color_scheme.h"
+#include "orlith_ui/engine_color.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/theme.h"
@@ -66,15 +71,13 @@ protected:
                 {{"data",
                   {{"items", items}, {"has_more", static_cast<int>(history.size()) > page * 20}}}}};
         };
-        registerSimplePage(PageLabel::simpleStore,
-                           [] { return make<engine::Text>(QStringLiteral("store page")); });
+        links.pages.store = [] { return make<engine::Text>(QStringLiteral("store page")); };
         w->run(w->account().login("demo@velquin.test", "p"));
         settle();
     }
     void TearDown() override {
         t.pumpView(make<engine::SizedBox>(0.0, 0.0));
         w->loop.runUntilIdle();
-        registerSimplePage(PageLabel::simpleStore, {});
     }
 
     Json state() const {
@@ -101,21 +104,11 @@ protected:
                 s);
         };
         t.setSize(size);
-        media.size = size;
-        t.pumpView(make<reactive::ProviderScope>(
-            *w->container,
-            make<orlith::MediaQuery>(
-                media,
-                make<orlith::Theme>(
-                    orlith::ThemeData::create(),
-                    make<AppLocalizationsScope>(
-                        l10n, make<orlith::UiLocalizationsScope>(
-                                  AppUiLocalizationsDelegate().load(*getLocaleForString("en")),
-                                  make<engine::Directionality>(
-                                      engine::TextDirection::ltr,
-                                      make<orlith::ViewScope>(
-                                          size, false, engine::Size(),
-                                          make<engine::Navigator>(o, navigator)))))))));
+        t.pumpView(testing::withAppScopes(*w->container, make<engine::Navigator>(o, navigator),
+                                          {.size = size,
+                                           .theme = theme,
+                                           .media = media,
+                                           .links = std::make_shared<const ScreenLinks>(links)}));
         if (settled)
             settle();
     }
@@ -152,6 +145,8 @@ protected:
     std::unique_ptr<testing::AccountWorld> w = std::make_unique<testing::AccountWorld>();
     engine::Size size{720, 1400};
     orlith::MediaQueryData media;
+    orlith::ThemeDataPtr theme = orlith::ThemeData::create();
+    ScreenLinks links = appScreenLinks();
     engine::ViewTester t{{720, 1400}};
     std::shared_ptr<const engine::GlobalKey<engine::NavigatorState>> navigator =
         engine::globalKey<engine::NavigatorState>();
@@ -276,6 +271,50 @@ TEST_F(LotteryViewTest, OpensOnTheDaysLastCardOrOffersTheNextDraw) {
     EXPECT_FALSE(byKey("lottery-primary"));
     EXPECT_TRUE(shows(l10n.lotteryDrawAgain()));
     EXPECT_TRUE(shows(l10n.lotteryResultExtraDraw()));
+}
+
+using testing::contrastRatio;
+
+// In both themes: a history row's badge circle stands apart from its card, and the won
+// square's label sits on a backing of its own that reads better than the lit square beneath.
+TEST_F(LotteryViewTest, TheHistoryBadgeAndTheWonLabelStandOut) {
+    history = Json::array({draw(21, "traffic", 0)});
+    today = Json::array({draw(22, "traffic", 4)});
+    chances = 0;
+    w->run(w->container->notifier(platformLotteryProvider).refresh());
+    for (const orlith::Brightness brightness :
+         {orlith::Brightness::light, orlith::Brightness::dark}) {
+        SCOPED_TRACE(brightness == orlith::Brightness::dark ? "dark" : "light");
+        orlith::ThemeData::Options o;
+        o.brightness = brightness;
+        theme = orlith::ThemeData::create(o);
+        const orlith::ColorScheme& scheme = theme->scheme();
+
+        show([] { return make<LotteryHistorySheet>(); });
+        engine::Element* badge = byKey("lottery-history-badge");
+        ASSERT_TRUE(badge);
+        QImage frame = t.render();
+        const engine::Rect b = t.globalRect(badge);
+        // Left of the glyph, inside the circle; and the box's corner, outside it.
+        const QColor circle = frame.pixelColor(int(b.left()) + 5, int(b.center().y()));
+        const QColor card = frame.pixelColor(int(b.left()) + 1, int(b.top()) + 1);
+        EXPECT_GT(contrastRatio(circle, card), 1.05);
+        t.pumpView(make<engine::SizedBox>(0.0, 0.0));
+        settle();
+
+        show([] { return make<LotterySheet>(); });
+        engine::Element* label = byKey("lottery-won-label");
+        ASSERT_TRUE(label);
+        frame = t.render();
+        const engine::Rect l = t.globalRect(label);
+        const engine::Rect square = t.globalRect(byKey("lottery-cell-4"));
+        const QColor primary = orlith::toEngineColor(scheme.primary);
+        const QColor backing = frame.pixelColor(int(l.left()) + 2, int(l.center().y()));
+        const QColor lit = frame.pixelColor(int(square.left()) + 6, int(square.center().y()));
+        EXPECT_GT(contrastRatio(primary, backing), contrastRatio(primary, lit) * 1.2);
+        t.pumpView(make<engine::SizedBox>(0.0, 0.0));
+        settle();
+    }
 }
 
 TEST_F(LotteryViewTest, GoToStoreInTheHistoryClosesBothSheetsAndOpensTheStore) {

@@ -22,6 +22,7 @@
 #include "app/views/simple/me.h"
 #include "app/views/simple/membership_card.h"
 #include "app/views/simple/socks5_chain.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
 #include "engine/scrolling/scrollable.h"
@@ -180,7 +181,6 @@ protected:
     void TearDown() override {
         t.pumpView(make<engine::SizedBox>(0.0, 0.0));
         setCommandShell(previousShell_);
-        signInScreens() = {};
     }
 
     void serve(const base::Json& changes) {
@@ -197,9 +197,6 @@ protected:
     }
     void show(std::function<ViewPtr()> page, engine::Size size = {720, 2400},
               const char* locale = "en") {
-        const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString(locale));
-        orlith::MediaQueryData media;
-        media.size = size;
         engine::Navigator::Options o;
         o.onGenerateRoute = [page](const engine::RouteSettings& s) -> engine::RoutePtr {
             return std::make_shared<engine::PageRouteBuilder>(
@@ -208,20 +205,9 @@ protected:
                 s);
         };
         t.setSize(size);
-        t.pumpView(make<reactive::ProviderScope>(
-            *w->container,
-            make<orlith::MediaQuery>(
-                media,
-                make<orlith::Theme>(
-                    orlith::ThemeData::create(),
-                    make<AppLocalizationsScope>(
-                        l10n, make<orlith::UiLocalizationsScope>(
-                                  AppUiLocalizationsDelegate().load(*getLocaleForString(locale)),
-                                  make<engine::Directionality>(
-                                      engine::TextDirection::ltr,
-                                      make<orlith::ViewScope>(
-                                          size, false, engine::Size(),
-                                          make<engine::Navigator>(o, navigatorKey)))))))));
+        t.pumpView(testing::withAppScopes(
+            *w->container, make<engine::Navigator>(o, navigatorKey),
+            {.size = size, .locale = locale, .links = std::make_shared<const ScreenLinks>(links)}));
         settle();
     }
     void settle() {
@@ -272,6 +258,7 @@ protected:
         std::make_unique<LocalNotificationService>(facility);
     BannerShell shell;
     engine::ViewTester t{{720, 2400}};
+    ScreenLinks links = appScreenLinks();
     const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
 
 private:
@@ -279,8 +266,7 @@ private:
 };
 
 TEST_F(MePagesTest, TheDevicesRowSignsAGuestInFirstAndOpensTheDevicesPageOnlyThen) {
-    const std::function<ViewPtr()> previous = meScreens().devicesPage;
-    meScreens().devicesPage = [] {
+    links.account.devicesPage = [] {
         return make<engine::SizedBox>(10.0, 10.0, nullptr, engine::valueKey("devices-page"));
     };
     show([] { return make<SimpleMeView>(); });
@@ -317,7 +303,6 @@ TEST_F(MePagesTest, TheDevicesRowSignsAGuestInFirstAndOpensTheDevicesPageOnlyThe
     tapDevices();
     EXPECT_FALSE(loginOpen());
     EXPECT_NE(byKey("devices-page"), nullptr);
-    meScreens().devicesPage = previous;
 }
 
 TEST_F(MePagesTest, MeRowsFollowTheAccountAndWriteOneFieldEach) {

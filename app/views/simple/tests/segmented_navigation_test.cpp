@@ -1,6 +1,7 @@
 #include "app/providers/app.h"
 #include "app/providers/state/view.h"
 #include "app/views/simple/navigation.h"
+#include "app/views/simple/screens.h"
 #include "app/views/simple/segmented_control.h"
 #include "app/views/simple/tests/page_fixture.h"
 #include "engine/navigation/navigator.h"
@@ -92,12 +93,8 @@ TEST_F(SegmentedTest, TappingTheSelectedSegmentCallsNothing) {
 
 class OpenersTest : public testing::PageTest {
 protected:
-    void TearDown() override {
-        for (PageLabel l : {PageLabel::simpleMe, PageLabel::simpleLines,
-                            PageLabel::simpleConnection, PageLabel::simpleStore})
-            registerSimplePage(l, nullptr);
-    }
     reactive::Container container;
+    ScreenLinks links = appScreenLinks();
     engine::BuildContext* pageContext = nullptr;
     reactive::ViewRef* pageRef = nullptr;
 
@@ -117,27 +114,33 @@ protected:
                 [home](engine::BuildContext&) { return home; }, true, s);
         };
         size = phone ? engine::Size(400, 800) : engine::Size(1280, 880);
-        show(make<reactive::ProviderScope>(
-            container,
+        show(make<ScreenLinksScope>(
+            std::make_shared<const ScreenLinks>(links),
             make<reactive::ProviderScope>(
-                std::vector<reactive::Override>{
-                    currentNavigationItemsStateProvider.overrideWithValue(
-                        NavigationItemsState{entries}),
-                    isMobileViewProvider.overrideWithValue(phone)},
-                make<orlith::ViewScope>(size, phone, engine::Size(),
-                                        make<engine::SizedBox>(size.width(), size.height(),
-                                                               make<engine::Navigator>(o))))));
+                container,
+                make<reactive::ProviderScope>(
+                    std::vector<reactive::Override>{
+                        currentNavigationItemsStateProvider.overrideWithValue(
+                            NavigationItemsState{entries}),
+                        isMobileViewProvider.overrideWithValue(phone)},
+                    make<orlith::ViewScope>(size, phone, engine::Size(),
+                                            make<engine::SizedBox>(size.width(), size.height(),
+                                                                   make<engine::Navigator>(o)))))));
     }
 };
 
 TEST_F(OpenersTest, WideViewsSwitchTabsAndOtherwiseThePageIsPushed) {
     int made = 0;
-    for (PageLabel l : {PageLabel::simpleMe, PageLabel::simpleLines, PageLabel::simpleConnection,
-                        PageLabel::simpleStore})
-        registerSimplePage(l, [&made, l] {
+    auto counted = [&made](PageLabel l) {
+        return [&made, l] {
             ++made;
             return make<engine::Text>(QString("page %1").arg(static_cast<int>(l)));
-        });
+        };
+    };
+    links.pages = {.connection = counted(PageLabel::simpleConnection),
+                   .lines = counted(PageLabel::simpleLines),
+                   .store = counted(PageLabel::simpleStore),
+                   .me = counted(PageLabel::simpleMe)};
     using Opener = void (*)(engine::BuildContext&, reactive::ViewRef&);
     struct Case {
         const char* name;

@@ -1,5 +1,6 @@
 // The Store tab, the order list and the coupon picker on screen over the account tests'
-// service double: what they load, when they reload and where their taps lead.
+// service double: what they load, when they reload and where their taps lead; and how the
+// compact bar and the period cards are laid out and drawn.
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,21 @@
 #include "app/providers/tests/account_fixture.h"
 #include "app/views/platform_login.h"
 #include "app/views/simple/store.h"
+#include "app/views/simple/store_layout.h"
+#include "app/views/simple/tests/contrast.h"
 #include "app/views/store/coupons.h"
 #include "app/views/store/order_details.h"
 #include "app/views/store/orders.h"
 #include "app/views/store/payment.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
+#include "engine/rendering/paragraph_box.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
 #include "orlith_ui/buttons.h"
+#include "orlith_ui/engine_color.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/localizations.h"
 #include "orlith_ui/media_query.h"
@@ -82,10 +88,8 @@ protected:
         };
     }
 
-    void show(ViewPtr home) {
-        const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
-        orlith::MediaQueryData media;
-        media.size = {1280, 880};
+    void show(ViewPtr home, const char* locale = "en", engine::Size size = {1280, 880}) {
+        t.setSize(size);
         engine::Navigator::Options o;
         o.onGenerateRoute = [home](const engine::RouteSettings& s) -> engine::RoutePtr {
             return std::make_shared<engine::PageRouteBuilder>(
@@ -93,20 +97,8 @@ protected:
                        const engine::DoubleAnimationPtr&) -> ViewPtr { return home; },
                 s);
         };
-        t.pumpView(make<reactive::ProviderScope>(
-            *w.container,
-            make<orlith::MediaQuery>(
-                media,
-                make<orlith::Theme>(
-                    orlith::ThemeData::create(),
-                    make<AppLocalizationsScope>(
-                        l10n, make<orlith::UiLocalizationsScope>(
-                                  AppUiLocalizationsDelegate().load(*getLocaleForString("en")),
-                                  make<engine::Directionality>(
-                                      engine::TextDirection::ltr,
-                                      make<orlith::ViewScope>(
-                                          engine::Size(1280, 880), false, engine::Size(),
-                                          make<engine::Navigator>(o, nav)))))))));
+        t.pumpView(testing::withAppScopes(*w.container, make<engine::Navigator>(o, nav),
+                                          {.size = size, .locale = locale}));
         settle();
     }
     void settle() {
@@ -123,6 +115,30 @@ protected:
                      const auto* rich = dynamic_cast<const engine::RichText*>(&e.view());
                      return rich && rich->config.text.toPlainText().contains(part);
                  }).empty();
+    }
+    // The laid-out texts below the element keyed `key` (all of them for an empty key).
+    std::vector<const engine::RenderParagraph*> paragraphs(const QString& key = {}) {
+        std::vector<engine::Element*> roots;
+        if (key.isEmpty()) {
+            roots = t.findByType<engine::RichText>();
+        } else {
+            roots = t.findByKey(engine::valueKey(key));
+        }
+        std::vector<const engine::RenderParagraph*> found;
+        std::function<void(engine::Element&)> visit = [&](engine::Element& e) {
+            if (dynamic_cast<const engine::RichText*>(&e.view())) {
+                found.push_back(dynamic_cast<const engine::RenderParagraph*>(t.renderBox(&e)));
+            }
+            e.visitChildren(visit);
+        };
+        for (engine::Element* root : roots) {
+            if (key.isEmpty()) {
+                found.push_back(dynamic_cast<const engine::RenderParagraph*>(t.renderBox(root)));
+            } else {
+                visit(*root);
+            }
+        }
+        return found;
     }
     template <class V>
     const V* top() {
@@ -189,6 +205,114 @@ TEST_F(StoreViewTest, ReloadsOnEachEntryToTheTabAndBuysTheChosenPeriod) {
     EXPECT_EQ(page->plan.id, 2);
     EXPECT_EQ(page->period, PlatformPlanPeriod::quarter);
     EXPECT_FALSE(page->tradeNo);
+}
+
+// In ru the compact store's labels run long: the checkout button takes the width its label
+// needs beside the price, and a benefit figure that is a word shrinks rather than losing its end.
+TEST_F(StoreViewTest, CompactStoreTextsKeepTheirWholeWords) {
+    PlatformPlan plan;
+    plan.id = 1;
+    plan.name = "Basic";
+    plan.prices = {{PlatformPlanPeriod::month, 1990}};
+    plan.trafficGb = 100;
+    plan.maxDevices = 3;
+    plan.onSale = true;
+    const QString buy = AppLocalizations::load(*getLocaleForString("ru")).storeBuyNow();
+    for (const double width : {700.0, 560.0, 420.0}) {
+        SCOPED_TRACE(width);
+        engine::FlexConfig column = engine::columnConfig();
+        column.crossAxisAlignment = engine::CrossAxisAlignment::stretch;
+        show(engine::column({make<StorePlanBenefits>(plan, QStringLiteral("Basic"), true, true,
+                                                     nullptr, false),
+                             make<StoreCheckout>(StoreOffer{plan, PlatformPlanPeriod::month},
+                                                 QStringLiteral("Basic"), true, [] {})},
+                            column),
+             "ru", {width, 880});
+        bool sawSpeed = false;
+        for (const engine::RenderParagraph* p : paragraphs()) {
+            ASSERT_NE(p, nullptr);
+            const QString text = p->paragraph()->plainText();
+            if (text.startsWith(QStringLiteral("Без ограничений"))) {
+                sawSpeed = true;
+                EXPECT_FALSE(p->didExceedMaxLines()) << text.toStdString();
+            }
+        }
+        EXPECT_TRUE(sawSpeed);
+        const auto label = paragraphs(QStringLiteral("store-checkout"));
+        ASSERT_EQ(label.size(), 1u);
+        EXPECT_EQ(label[0]->paragraph()->plainText(), buy);
+        EXPECT_FALSE(label[0]->didExceedMaxLines());
+        // Beside the price while the bar has the room, at least the usual width.
+        const engine::Rect button =
+            t.globalRect(t.find(t.findByKey(engine::valueKey(QStringLiteral("store-checkout")))));
+        EXPECT_GE(button.width(), kCheckoutButtonMinWidth);
+        EXPECT_LT(button.width(), width - 36);
+    }
+}
+
+using testing::contrastRatio;
+
+// The chosen period's card has the primary border, the others the hairline, and a restricted
+// one is drawn faded.
+TEST_F(StoreViewTest, PeriodCardsDrawTheirBordersAndARestrictedOneFades) {
+    PlatformPlan plan;
+    plan.id = 1;
+    plan.name = "Basic";
+    plan.prices = {{PlatformPlanPeriod::month, 1000},
+                   {PlatformPlanPeriod::quarter, 2700},
+                   {PlatformPlanPeriod::halfYear, 5000}};
+    plan.restrictions = {{PlatformPlanPeriod::halfYear, "current plan"}};
+    auto choice = [&](PlatformPlanPeriod period, StorePeriodChoice::Flags flags, const char* key) {
+        return make<StorePeriodChoice>(
+            StoreOffer{plan, period}, flags, [] {}, engine::valueKey(QString::fromLatin1(key)));
+    };
+    engine::FlexConfig column = engine::columnConfig();
+    column.crossAxisAlignment = engine::CrossAxisAlignment::stretch;
+    column.spacing = 12;
+    show(make<engine::Padding>(
+        engine::EdgeInsets::all(20),
+        engine::column({choice(PlatformPlanPeriod::month, {.selected = true}, "chosen"),
+                        choice(PlatformPlanPeriod::quarter, {}, "other"),
+                        choice(PlatformPlanPeriod::halfYear, {.restricted = true}, "restricted")},
+                       column)));
+    const QImage frame = t.render();
+    const QColor primary = orlith::toEngineColor(orlith::ThemeData::create()->scheme().primary);
+    // The card's left edge at half its height, and its fill a little further in.
+    auto edgeAndFill = [&](const char* key) {
+        const engine::Rect r =
+            t.globalRect(t.find(t.findByKey(engine::valueKey(QString::fromLatin1(key)))));
+        const int y = int(r.center().y());
+        return std::pair{frame.pixelColor(int(r.left()), y),
+                         frame.pixelColor(int(r.left()) + 6, y)};
+    };
+    const auto [chosenEdge, chosenFill] = edgeAndFill("chosen");
+    EXPECT_LT(contrastRatio(chosenEdge, primary), 1.3);
+    EXPECT_GT(contrastRatio(chosenEdge, chosenFill), 2.0);
+    const auto [otherEdge, otherFill] = edgeAndFill("other");
+    EXPECT_GT(contrastRatio(otherEdge, otherFill), 1.05);
+    EXPECT_GT(contrastRatio(otherEdge, primary), 2.0);
+
+    auto fades = [&](const char* key) {
+        bool found = false;
+        std::function<void(engine::Element&)> visit = [&](engine::Element& e) {
+            if (const auto* o = dynamic_cast<const engine::Opacity*>(&e.view()))
+                found = found || o->opacity < 1;
+            e.visitChildren(visit);
+        };
+        visit(*t.find(t.findByKey(engine::valueKey(QString::fromLatin1(key)))));
+        return found;
+    };
+    EXPECT_TRUE(fades("restricted"));
+    EXPECT_FALSE(fades("other"));
+}
+
+TEST(StoreCheckoutButton, TakesItsLabelsWidthWithinTheRoomBesideThePrice) {
+    // 12 apart from the price; 16 of padding each side; 136 at least.
+    EXPECT_EQ(storeCheckoutButtonWidth(400, 100, 60), 136.0);
+    EXPECT_EQ(storeCheckoutButtonWidth(400, 100, 150), 182.0);
+    EXPECT_EQ(storeCheckoutButtonWidth(294, 100, 150), 182.0);
+    EXPECT_EQ(storeCheckoutButtonWidth(293, 100, 150), std::nullopt);
+    EXPECT_EQ(storeCheckoutButtonWidth(240, 100, 60), std::nullopt);
 }
 
 TEST_F(StoreViewTest, OrdersOpenThePaymentPageForUnfinishedOnesAndDetailsOtherwise) {

@@ -15,6 +15,7 @@
 #include "app/ui/qr_code.h"
 #include "app/views/store/payment.h"
 #include "app/views/store/payment_view.h"
+#include "app/views/tests/app_scopes.h"
 #include "base/executor.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
@@ -123,9 +124,6 @@ protected:
         plan.id = 7;
         plan.name = "Velquin Pro";
         ViewPtr home = make<StorePaymentPage>(plan, PlatformPlanPeriod::month, trade);
-        const AppLocalizations l10n = AppLocalizations::load(*getLocaleForString("en"));
-        orlith::MediaQueryData media;
-        media.size = {1280, 880};
         engine::Navigator::Options o;
         o.onGenerateRoute = [home](const engine::RouteSettings& s) -> engine::RoutePtr {
             return std::make_shared<engine::PageRouteBuilder>(
@@ -133,20 +131,9 @@ protected:
                        const engine::DoubleAnimationPtr&) -> ViewPtr { return home; },
                 s);
         };
-        t.pumpView(make<reactive::ProviderScope>(
-            *w.container,
-            make<orlith::MediaQuery>(
-                media,
-                make<orlith::Theme>(
-                    orlith::ThemeData::create(),
-                    make<AppLocalizationsScope>(
-                        l10n, make<orlith::UiLocalizationsScope>(
-                                  AppUiLocalizationsDelegate().load(*getLocaleForString("en")),
-                                  make<engine::Directionality>(
-                                      engine::TextDirection::ltr,
-                                      make<orlith::ViewScope>(
-                                          engine::Size(1280, 880), false, engine::Size(),
-                                          make<engine::Navigator>(o, rootNavigatorKey())))))))));
+        t.pumpView(testing::withAppScopes(*w.container,
+                                          make<engine::Navigator>(o, rootNavigatorKey()),
+                                          {.size = engine::Size(1280, 880)}));
         settle();
     }
     void settle() {

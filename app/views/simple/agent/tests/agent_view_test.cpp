@@ -24,6 +24,7 @@
 #include "app/views/simple/common.h"
 #include "app/views/simple/me.h"
 #include "app/views/simple/segmented_control.h"
+#include "app/views/tests/app_scopes.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
 #include "engine/scrolling/scroll_position.h"
@@ -167,8 +168,6 @@ protected:
     }
     void show(ViewPtr page) {
         signIn();
-        orlith::MediaQueryData media;
-        media.size = {720, 1200};
         engine::Navigator::Options o;
         o.onGenerateRoute = [this](const engine::RouteSettings& s) -> engine::RoutePtr {
             return std::make_shared<engine::PageRouteBuilder>(
@@ -182,20 +181,8 @@ protected:
                 s);
         };
         t.setSize({720, 1200});
-        t.pumpView(make<reactive::ProviderScope>(
-            *w->container,
-            make<orlith::MediaQuery>(
-                media,
-                make<orlith::Theme>(
-                    orlith::ThemeData::create(),
-                    make<AppLocalizationsScope>(
-                        l10n, make<orlith::UiLocalizationsScope>(
-                                  AppUiLocalizationsDelegate().load(*getLocaleForString("en")),
-                                  make<engine::Directionality>(
-                                      engine::TextDirection::ltr,
-                                      make<orlith::ViewScope>(
-                                          engine::Size(720, 1200), false, engine::Size(),
-                                          make<engine::Navigator>(o, engine::globalKey())))))))));
+        t.pumpView(testing::withAppScopes(
+            *w->container, make<engine::Navigator>(o, engine::globalKey()), {.size = {720, 1200}}));
         settle();
         ASSERT_TRUE(root_);
         orlith::BaseNavigator::push(*root_, std::move(page)).detach();

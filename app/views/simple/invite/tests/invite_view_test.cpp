@@ -26,6 +26,7 @@
 #include "app/views/simple/invite/invite_records.h"
 #include "app/views/simple/invite/invite_rules.h"
 #include "app/views/simple/me.h"
+#include "app/views/tests/app_scopes.h"
 #include "base/completer.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
@@ -64,7 +65,6 @@ protected:
     void SetUp() override {
         engine::ensureGuiApplication();
         previousShell_ = setCommandShell(&shell);
-        installInviteScreens();
         w->routes["GET user/invite/reward/overview"] = [this](const Request&, const Json&) {
             if (overviewFails)
                 return Answer{500, {{"message", "The invitation service is down"}}};
@@ -86,7 +86,6 @@ protected:
         t.pumpView(make<engine::SizedBox>(0.0, 0.0));
         setCommandShell(previousShell_);
         invitePosterServices() = {};
-        meScreens() = {};
     }
 
     void signIn() {
@@ -94,8 +93,6 @@ protected:
         settle();
     }
     void show(std::function<ViewPtr()> page, engine::Size size = {720, 1600}) {
-        orlith::MediaQueryData media;
-        media.size = size;
         engine::Navigator::Options o;
         o.onGenerateRoute = [page](const engine::RouteSettings& s) -> engine::RoutePtr {
             return std::make_shared<engine::PageRouteBuilder>(
@@ -104,20 +101,8 @@ protected:
                 s);
         };
         t.setSize(size);
-        t.pumpView(make<reactive::ProviderScope>(
-            *w->container,
-            make<orlith::MediaQuery>(
-                media,
-                make<orlith::Theme>(
-                    orlith::ThemeData::create(),
-                    make<AppLocalizationsScope>(
-                        l10n, make<orlith::UiLocalizationsScope>(
-                                  AppUiLocalizationsDelegate().load(*getLocaleForString("en")),
-                                  make<engine::Directionality>(
-                                      engine::TextDirection::ltr,
-                                      make<orlith::ViewScope>(
-                                          size, false, engine::Size(),
-                                          make<engine::Navigator>(o, navigator)))))))));
+        t.pumpView(testing::withAppScopes(*w->container, make<engine::Navigator>(o, navigator),
+                                          {.size = size}));
         settle();
     }
     void settle() {
