@@ -1,6 +1,7 @@
 #pragma once
 // A started child process: its pid, termination and the wait for its exit. On Linux the
-// child dies with the app (PR_SET_PDEATHSIG) and its exit is watched through a pidfd.
+// child dies with the app (PR_SET_PDEATHSIG) and its exit is watched through a pidfd; on
+// Windows it runs in a job object that ends it when the app ends.
 
 #include <chrono>
 #include <functional>
@@ -12,7 +13,8 @@
 
 namespace platform {
 
-// A process that could not be started; `errorNumber` is the OS error (errno here).
+// A process that could not be started; `errorNumber` is the OS error (errno on Linux, the
+// Win32 error of CreateProcess on Windows).
 class ProcessStartError : public std::runtime_error {
 public:
     ProcessStartError(std::string executable, std::string message, int errorNumber)
@@ -41,7 +43,8 @@ class ChildProcess {
 public:
     virtual ~ChildProcess() = default;
     virtual int pid() const = 0;
-    // Asks the process to end at once (SIGKILL); false when the request could not be delivered.
+    // Asks the process to end at once (SIGKILL; TerminateProcess with exit code 1 on Windows);
+    // false when the request could not be delivered.
     virtual bool terminate() = 0;
     // Blocks up to `timeout` for the exit; the exit code (negative signal number when killed),
     // or nothing when it still runs. Safe from any thread.
@@ -49,12 +52,16 @@ public:
     virtual std::optional<int> exitCode() const = 0;
 };
 
-// Starts `executable` with `arguments` (no shell); throws ProcessStartError.
+// Starts `executable` with `arguments` (no shell), its standard output and error on pipes of
+// the app (output read and dropped); throws ProcessStartError.
 std::shared_ptr<ChildProcess> startProcess(const std::string& executable,
                                            const std::vector<std::string>& arguments,
                                            ProcessOptions options = {});
 
 // True while a process with this id exists (one we may not signal counts as alive).
 bool isProcessAlive(int pid);
+
+// This process's id.
+int currentProcessId();
 
 }  // namespace platform

@@ -58,8 +58,9 @@ private:
 };
 
 // The system's store under the given service name: on Linux the Secret Service over D-Bus,
-// in the items QtKeychain keeps there. Needs a running Qt event loop on the calling thread.
-// Without a Secret Service its operations throw SecureStorageUnavailable.
+// in the items QtKeychain keeps there; it needs a running Qt event loop on the calling thread,
+// and without a Secret Service its operations throw SecureStorageUnavailable. On Windows the
+// Credential Manager: generic credentials of the current user named "<service>/<key>".
 std::unique_ptr<SecureStorage> makeKeychainSecureStorage(std::string service);
 
 }  // namespace platform

@@ -3,9 +3,6 @@
 #include <QString>
 #include <QSysInfo>
 
-#include <fstream>
-#include <sstream>
-
 #include "app/common/platform_crypto.h"
 
 namespace velquin {
@@ -20,46 +17,6 @@ bool isHex(std::string_view s) {
             return false;
     }
     return true;
-}
-
-std::string uuidText(const std::string& b) {
-    const std::string hex = toHex(b);
-    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
-           hex.substr(16, 4) + "-" + hex.substr(20, 12);
-}
-
-std::optional<std::string> readFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-// Linux stand-in of the firmware-table call: the DMI table with the header Windows puts
-// in front of it (version from the entry point).
-std::optional<std::string> systemUuidFromFirmware() {
-    const auto table = readFile("/sys/firmware/dmi/tables/DMI");
-    const auto entry = readFile("/sys/firmware/dmi/tables/smbios_entry_point");
-    if (!table || !entry || table->empty())
-        return std::nullopt;
-    char major = 0;
-    char minor = 0;
-    if (entry->rfind("_SM3_", 0) == 0 && entry->size() > 8) {
-        major = (*entry)[7];
-        minor = (*entry)[8];
-    } else if (entry->rfind("_SM_", 0) == 0 && entry->size() > 7) {
-        major = (*entry)[6];
-        minor = (*entry)[7];
-    }
-    std::string raw(8, '\0');
-    raw[1] = major;
-    raw[2] = minor;
-    const auto n = static_cast<uint32_t>(table->size());
-    for (int i = 0; i < 4; ++i)
-        raw[4 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
-    return smbiosSystemUuid(raw + *table);
 }
 
 }  // namespace
@@ -104,63 +61,13 @@ base::Task<PlatformInstallation> PlatformInstallationStore::load() {
     co_return out;
 }
 
-std::optional<std::string> usableMachineIdentifier(std::optional<std::string> text) {
-    if (!text)
-        return std::nullopt;
-    const std::string v = QString::fromStdString(*text).trimmed().toLower().toStdString();
-    if (v.empty() || v == "00000000-0000-0000-0000-000000000000" ||
-        v == "ffffffff-ffff-ffff-ffff-ffffffffffff" ||
-        v == "03000200-0400-0500-0006-000700080009" || v == "00020003-0004-0005-0006-000700080009")
-        return std::nullopt;
-    return v;
-}
-
 std::string desktopFingerprintOf(std::string_view identifier) {
     return sha256Hex(std::string(kFingerprintPrefix) + std::string(identifier));
 }
 
-std::optional<std::string> smbiosSystemUuid(std::string_view data) {
-    if (data.size() < 8)
-        return std::nullopt;
-    const auto u = [&](size_t i) { return static_cast<unsigned char>(data[i]); };
-    const int major = u(1);
-    const int minor = u(2);
-    const uint64_t length = u(4) | (u(5) << 8) | (u(6) << 16) | (uint64_t(u(7)) << 24);
-    const size_t end =
-        static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(8 + length, 8), data.size()));
-    size_t offset = 8;
-    while (offset + 4 <= end) {
-        const int type = u(offset);
-        const size_t formatted = u(offset + 1);
-        if (formatted < 4)
-            break;
-        if (type == 1 && formatted >= 24 && offset + formatted <= end) {
-            std::string b(data.substr(offset + 8, 16));
-            if (major > 2 || (major == 2 && minor > 5)) {
-                std::swap(b[0], b[3]);
-                std::swap(b[1], b[2]);
-                std::swap(b[4], b[5]);
-                std::swap(b[6], b[7]);
-            }
-            return uuidText(b);
-        }
-        if (type == 127)
-            break;
-        offset += formatted;
-        while (offset + 1 < end && !(data[offset] == 0 && data[offset + 1] == 0))
-            ++offset;
-        offset += 2;
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string> readDesktopDeviceFingerprint() {
     try {
-        auto identifier = usableMachineIdentifier(systemUuidFromFirmware());
-        if (!identifier) {
-            auto machineId = readFile("/etc/machine-id");
-            identifier = usableMachineIdentifier(machineId);
-        }
+        const auto identifier = readDeviceIdentifier();
         if (!identifier)
             return std::nullopt;
         return desktopFingerprintOf(*identifier);

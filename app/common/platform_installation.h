@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/common/device_identifier.h"
 #include "base/json.h"
 #include "base/task.h"
 #include "platform/secure_storage.h"
@@ -50,10 +51,6 @@ bool isInstallationKey(std::string_view text);
 
 std::optional<std::string> readDesktopDeviceFingerprint();
 std::string desktopFingerprintOf(std::string_view identifier);
-// The System Information UUID of raw SMBIOS data (as Windows' firmware-table call gives it).
-std::optional<std::string> smbiosSystemUuid(std::string_view data);
-// Trimmed, lower case; none for empty and placeholder identifiers.
-std::optional<std::string> usableMachineIdentifier(std::optional<std::string> text);
 
 PlatformDeviceProfile readPlatformDeviceProfile(const std::string& appVersion);
 // Empty becomes the fallback; longer than `limit` UTF-16 units is cut.

@@ -11,10 +11,7 @@
 #include "app/models/overrides.h"
 #include "base/strings.h"
 #include "base/worker.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
+#include "platform/process.h"
 
 namespace velquin {
 
@@ -530,13 +527,8 @@ base::Task<ProfileBuildResult> makeRealProfileTask(MakeRealProfileState state) {
 void writeCoreConfigFile(const fs::path& target, const std::string& yaml) {
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
-#ifndef _WIN32
     fs::path tmp = target;
-    tmp += "." + std::to_string(::getpid()) + ".tmp";
-#else
-    fs::path tmp = target;
-    tmp += ".tmp";
-#endif
+    tmp += "." + std::to_string(platform::currentProcessId()) + ".tmp";
     fs::remove(tmp, ec);
     {
         // Created empty and restricted before the secret-bearing text goes in.

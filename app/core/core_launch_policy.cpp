@@ -45,17 +45,7 @@ std::optional<int> launchOsError(const std::exception_ptr& error) {
 
 bool isPolicyBlockedLaunch(const std::exception_ptr& error) {
     const auto number = launchOsError(error);
-    return number == 225 || number == 577 || number == 1260;
-}
-
-SmartAppControlStateReader& smartAppControlStateReader() {
-    static SmartAppControlStateReader reader = readSmartAppControlState;
-    return reader;
-}
-
-SmartAppControlState readSmartAppControlState() {
-    // Smart App Control exists only on Windows; the registry reader replaces this there.
-    return SmartAppControlState::unknown;
+    return number && isPolicyBlockedOsError(*number);
 }
 
 }  // namespace velquin

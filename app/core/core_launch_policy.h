@@ -19,11 +19,18 @@ std::optional<int> launchOsError(const std::exception_ptr& error);
 // True when the launch failed with 225, 577 or 1260.
 bool isPolicyBlockedLaunch(const std::exception_ptr& error);
 
-// Reads the Smart App Control state; replaceable (tests, the Windows registry reader).
+// The Windows errors of a launch that an application-control policy refused:
+// ERROR_VIRUS_INFECTED (225), ERROR_INVALID_IMAGE_HASH (577) and
+// ERROR_ACCESS_DISABLED_BY_POLICY (1260).
+bool isPolicyBlockedOsError(int number);
+
+// Reads the Smart App Control state; replaceable (tests).
 using SmartAppControlStateReader = std::function<SmartAppControlState()>;
 SmartAppControlStateReader& smartAppControlStateReader();
 
-// The default reader: the Windows policy value where there is one; unknown elsewhere.
+// The default reader, read anew at every call: on Windows the value
+// "VerifiedAndReputablePolicyState" of HKLM\SYSTEM\CurrentControlSet\Control\CI\Policy
+// (0 off, 1 on, 2 evaluation; anything else, or no value, unknown); unknown elsewhere.
 SmartAppControlState readSmartAppControlState();
 
 }  // namespace velquin

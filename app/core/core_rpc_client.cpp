@@ -26,22 +26,6 @@ base::TimePoint now() {
     return base::Executor::current().clock().now();
 }
 
-std::string normalized(std::string path) {
-    for (char& c : path) {
-        if (c == '\\') {
-            c = '/';
-        }
-#ifdef _WIN32
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-#endif
-    }
-    std::string out = std::filesystem::path(path).lexically_normal().generic_string();
-    while (out.size() > 1 && out.back() == '/') {
-        out.pop_back();
-    }
-    return out;
-}
-
 // Which result converters run in the worker; nothing sends "connection.list" yet, the one
 // method that would have one.
 base::Json withResultModel(CoreMethod, base::Json object) {
@@ -86,13 +70,6 @@ void discardSpilledFile(const base::Json& value, const std::filesystem::path& ho
 }
 
 }  // namespace
-
-bool isCoreSpillPath(const std::string& path, const std::filesystem::path& homeDir) {
-    std::string file = normalized(path);
-    std::string folder = normalized((homeDir / "responses").string());
-    auto slash = file.rfind('/');
-    return slash != std::string::npos && file.substr(0, slash) == folder && slash + 1 < file.size();
-}
 
 base::Task<CoreMethodResponse> resolveSpilledResponse(CoreMethodResponse response,
                                                       CoreMethod method,

@@ -10,6 +10,7 @@
 
 #include "app/core/core_method.h"
 #include "app/core/core_method_exception.h"
+#include "app/core/core_spill_path.h"
 #include "app/core/desktop/ipc_core_transport.h"
 #include "base/clock.h"
 #include "base/completer.h"
@@ -70,10 +71,6 @@ private:
     base::Subscription events_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
-
-// True when `path` lies directly in home/"responses" ("." and ".." resolved; both
-// separators alike; letter case ignored on Windows).
-bool isCoreSpillPath(const std::string& path, const std::filesystem::path& homeDir);
 
 // The response, with a spilled one read from its file (which is then deleted); a file
 // outside the spill folder or unreadable gives the error "spill_error".

@@ -3,9 +3,11 @@
 // database, the preferences file and the core. The lock ends with the process.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "base/task.h"
+#include "platform/file_lock.h"
 
 namespace velquin {
 
@@ -21,7 +23,7 @@ public:
 
 private:
     SingleInstanceLock();
-    int fd_ = -1;
+    std::unique_ptr<platform::FileLock> lock_;  // never released: it ends with the process
 };
 
 }  // namespace velquin

@@ -1,25 +1,11 @@
 #include "app/core/system_facade.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "app/core/windows_version.h"
 
 namespace velquin {
 
 base::Task<int64_t> System::init() {
-#ifdef _WIN32
-    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-    OSVERSIONINFOW info{};
-    info.dwOSVersionInfoSize = sizeof info;
-    auto* ntdll = GetModuleHandleW(L"ntdll.dll");
-    auto fn =
-        ntdll ? reinterpret_cast<RtlGetVersionFn>(GetProcAddress(ntdll, "RtlGetVersion")) : nullptr;
-    if (fn && fn(&info) == 0)
-        co_return static_cast<int64_t>(info.dwMajorVersion);
-    co_return 0;
-#else
-    co_return 0;
-#endif
+    co_return windowsMajorVersion();
 }
 
 base::Task<AuthorizeCode> System::authorizeCore(HelperBanner showErrorBanner) {

@@ -85,6 +85,27 @@ target_compile_definitions(velquin_platform_win32_tests PRIVATE
     VELQUIN_HAND_OVER_START="$<TARGET_FILE_NAME:velquin_hand_over_start>"
     VELQUIN_SYSTEM_PROXY_START="$<TARGET_FILE_NAME:velquin_system_proxy_start>")
 
+# The core's pipe and process, the listener check, the whole-file lock, secure storage and the
+# elevated start, with a stand-in core built for Windows as the pipe's peer.
+add_library(win32_platform_os STATIC
+    "${VELQUIN_ROOT}/platform/win32/credential_storage_win32.cpp"
+    "${VELQUIN_ROOT}/platform/win32/elevation_win32.cpp"
+    "${VELQUIN_ROOT}/platform/win32/file_lock_win32.cpp"
+    "${VELQUIN_ROOT}/platform/win32/ipc_server_win32.cpp"
+    "${VELQUIN_ROOT}/platform/win32/process_win32.cpp"
+    "${VELQUIN_ROOT}/platform/win32/tcp_owner_win32.cpp")
+target_compile_options(win32_platform_os PRIVATE ${warnings})
+target_link_libraries(win32_platform_os PUBLIC win32_base ws2_32 iphlpapi advapi32 shell32)
+add_executable(velquin_stand_in_core "${VELQUIN_ROOT}/platform/win32/tests/stand_in_core.cpp")
+target_compile_options(velquin_stand_in_core PRIVATE ${warnings})
+target_link_options(velquin_stand_in_core PRIVATE -static)
+target_link_libraries(velquin_stand_in_core PRIVATE shell32)
+target_sources(velquin_platform_win32_tests PRIVATE "${VELQUIN_ROOT}/platform/tests/file_lock_test.cpp")
+target_link_libraries(velquin_platform_win32_tests PRIVATE win32_platform_os)
+add_dependencies(velquin_platform_win32_tests velquin_stand_in_core)
+target_compile_definitions(velquin_platform_win32_tests PRIVATE
+    VELQUIN_STAND_IN_CORE="$<TARGET_FILE_NAME:velquin_stand_in_core>")
+
 velquin_win32_test(velquin_app_win32_tests
     SOURCES "${VELQUIN_ROOT}/app/common/shell/tests/win32/shell_registry_win32_test.cpp"
             "${VELQUIN_ROOT}/app/common/shell/auto_launch.cpp"
@@ -117,6 +138,28 @@ velquin_win32_test(velquin_helper_win32_tests
 add_dependencies(velquin_helper_win32_tests
     VelquinHelperServiceForTests velquin_helper_win32_test_core)
 target_compile_definitions(velquin_helper_win32_tests PRIVATE
+    VELQUIN_HELPER_BINARY="$<TARGET_FILE_NAME:VelquinHelperServiceForTests>"
+    VELQUIN_HELPER_TEST_CORE="$<TARGET_FILE_NAME:velquin_helper_win32_test_core>")
+
+# The app's sources without Qt that hold Windows halves: the helper's port, HTTP road and
+# installation against the real helper service, the launch policy, the fingerprint's identity,
+# the Windows version, the spill folder and the program folder.
+velquin_win32_test(velquin_app_core_win32_tests
+    SOURCES "${VELQUIN_ROOT}/app/core/desktop/tests/win32/helper_service_win32_test.cpp"
+            "${VELQUIN_ROOT}/app/core/tests/win32/core_os_win32_test.cpp"
+            "${VELQUIN_ROOT}/app/common/tests/win32/device_identifier_win32_test.cpp"
+            "${VELQUIN_ROOT}/app/common/tests/win32/app_files_win32_test.cpp"
+            "${VELQUIN_ROOT}/app/core/desktop/helper_http.cpp"
+            "${VELQUIN_ROOT}/app/core/core_launch_policy_os.cpp"
+            "${VELQUIN_ROOT}/app/core/core_spill_path.cpp"
+            "${VELQUIN_ROOT}/app/core/windows_version.cpp"
+            "${VELQUIN_ROOT}/app/common/device_identifier.cpp"
+            "${VELQUIN_ROOT}/app/common/home_files.cpp"
+            "${VELQUIN_ROOT}/app/common/util/executable_location.cpp"
+    DEPS win32_platform_os mswsock bcrypt)
+add_dependencies(velquin_app_core_win32_tests
+    VelquinHelperServiceForTests velquin_helper_win32_test_core)
+target_compile_definitions(velquin_app_core_win32_tests PRIVATE
     VELQUIN_HELPER_BINARY="$<TARGET_FILE_NAME:VelquinHelperServiceForTests>"
     VELQUIN_HELPER_TEST_CORE="$<TARGET_FILE_NAME:velquin_helper_win32_test_core>")
 

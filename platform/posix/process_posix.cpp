@@ -192,4 +192,8 @@ bool isProcessAlive(int pid) {
     return errno != ESRCH;  // EPERM: it exists but belongs to someone else
 }
 
+int currentProcessId() {
+    return static_cast<int>(::getpid());
+}
+
 }  // namespace platform

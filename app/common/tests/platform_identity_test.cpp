@@ -60,25 +60,59 @@ TEST(PlatformInstallation, FingerprintAndFields) {
     EXPECT_EQ(clipDeviceText("", 64, "1.0.0"), "1.0.0");
 }
 
-TEST(PlatformInstallation, SmbiosUuidSwapsFieldsFrom26) {
+// Raw SMBIOS data as the firmware-table call gives it: one System Information structure
+// holding `uuid` (16 bytes), then the end of the table.
+std::string smbiosData(const std::string& uuid, char major = 2, char minor = 5) {
     std::string table;
     table += std::string("\x01\x1b\x01\x00", 4);  // type 1, length 27, handle
     table += std::string(4, '\0');
-    for (int i = 0; i < 16; ++i)
-        table.push_back(static_cast<char>(i));
+    table += uuid;
     table += std::string(3, '\0');
     table += std::string("\0\0", 2);  // no strings
     table += std::string("\x7f\x04\x00\x00\0\0", 6);
-    auto raw = [&](char major, char minor) {
-        std::string r(8, '\0');
-        r[1] = major;
-        r[2] = minor;
-        r[4] = static_cast<char>(table.size());
-        return r + table;
-    };
-    EXPECT_EQ(smbiosSystemUuid(raw(2, 5)), "00010203-0405-0607-0809-0a0b0c0d0e0f");
-    EXPECT_EQ(smbiosSystemUuid(raw(2, 6)), "03020100-0504-0706-0809-0a0b0c0d0e0f");
+    std::string r(8, '\0');
+    r[1] = major;
+    r[2] = minor;
+    r[4] = static_cast<char>(table.size());
+    return r + table;
+}
+
+std::string countingBytes() {
+    std::string b;
+    for (int i = 0; i < 16; ++i)
+        b.push_back(static_cast<char>(i));
+    return b;
+}
+
+TEST(PlatformInstallation, SmbiosUuidSwapsFieldsFrom26) {
+    EXPECT_EQ(smbiosSystemUuid(smbiosData(countingBytes(), 2, 5)),
+              "00010203-0405-0607-0809-0a0b0c0d0e0f");
+    EXPECT_EQ(smbiosSystemUuid(smbiosData(countingBytes(), 2, 6)),
+              "03020100-0504-0706-0809-0a0b0c0d0e0f");
     EXPECT_EQ(smbiosSystemUuid("short"), std::nullopt);
+}
+
+TEST(PlatformInstallation, TheFirmwareUuidComesBeforeTheMachineIdentifier) {
+    using Source = std::function<std::optional<std::string>()>;
+    const Source counting = [] { return smbiosData(countingBytes()); };
+    const Source zeros = [] { return smbiosData(std::string(16, '\0')); };
+    const Source none = [] { return std::nullopt; };
+    const Source failing = []() -> std::optional<std::string> {
+        throw std::runtime_error("firmware table");
+    };
+    const Source machine = [] { return std::string(" 6F1E-AB\n"); };
+    struct Case {
+        Source firmware, machineId;
+        std::optional<std::string> identifier;
+    } cases[] = {
+        {counting, machine, "00010203-0405-0607-0809-0a0b0c0d0e0f"},
+        {zeros, machine, "6f1e-ab"},  // a placeholder UUID is no identity
+        {none, machine, "6f1e-ab"},
+        {zeros, none, std::nullopt},
+        {failing, machine, std::nullopt},  // an error skips the machine identifier too
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readDeviceIdentifier({c.firmware, c.machineId}), c.identifier);
 }
 
 TEST(PlatformCredentials, KeyAndMigration) {

@@ -7,6 +7,8 @@
 
 #include <openssl/rand.h>
 
+#include "app/common/util/executable_location.h"
+
 namespace velquin {
 
 namespace {
@@ -123,19 +125,13 @@ base::Task<std::string> AppPath::configFilePath() {
 }
 
 std::string AppPath::executableDirPath() const {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::current_path().string() : exe.parent_path().string();
+    return executableFolder();
 }
 std::string AppPath::assetsDirPath() const {
     return join(join(executableDirPath(), "data"), "app_assets");
 }
 std::string AppPath::executableExtension() const {
-#ifdef _WIN32
-    return ".exe";
-#else
-    return "";
-#endif
+    return executableSuffix();
 }
 std::string AppPath::corePath() const {
     return join(executableDirPath(), "VelquinCore" + executableExtension());

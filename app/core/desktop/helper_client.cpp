@@ -1,19 +1,10 @@
 #include "app/core/desktop/helper_client.h"
 
-#include <unistd.h>
-#include <boost/asio/connect.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <vector>
 
 #include "app/common/platform_update.h"
 #include "app/common/util/path.h"
@@ -23,77 +14,18 @@
 #include "base/executor.h"
 #include "base/json.h"
 #include "base/worker.h"
+#include "platform/elevation.h"
 #include "platform/process.h"
 #include "platform/tcp_owner.h"
 
 namespace velquin {
 
-namespace beast = boost::beast;
-namespace http = boost::beast::http;
-namespace asio = boost::asio;
-
 namespace {
 
-constexpr base::Millis kConnectTimeout{300};
 constexpr base::Millis kPingTimeout{2000};
 constexpr base::Millis kStartTimeout{15000};
 constexpr base::Millis kStopTimeout{6000};
 constexpr base::Millis kInstallWait{6000};
-constexpr char kProtocolHeader[] = "x-brantel-helper-protocol";
-
-HelperHttpReply sendBlocking(const HelperHttpRequest& request) {
-    asio::io_context io;
-    beast::tcp_stream stream(io);
-    asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), request.port);
-    beast::error_code failure;
-    bool connected = false;
-    stream.expires_after(kConnectTimeout);
-    stream.async_connect(endpoint, [&](beast::error_code ec) {
-        failure = ec;
-        connected = !ec;
-    });
-    io.run();
-    if (!connected)
-        throw HelperHttpError("connection to the helper failed: " + failure.message());
-
-    http::request<http::string_body> req(
-        request.method == "POST" ? http::verb::post : http::verb::get, request.target, 11);
-    req.set(http::field::host, "127.0.0.1:" + std::to_string(request.port));
-    if (request.method == "POST") {
-        req.set(http::field::content_type, "application/json");
-        req.body() = request.body;
-    }
-    req.prepare_payload();
-    beast::flat_buffer buffer;
-    http::response_parser<http::string_body> parser;
-    parser.body_limit(1 << 20);
-    stream.expires_after(request.receiveTimeout);
-    io.restart();
-    http::async_write(stream, req, [&](beast::error_code ec, size_t) {
-        if (ec) {
-            failure = ec;
-            return;
-        }
-        http::async_read(stream, buffer, parser,
-                         [&](beast::error_code rec, size_t) { failure = rec; });
-    });
-    io.run();
-    if (failure) {
-        throw HelperHttpError(failure == beast::error::timeout
-                                  ? std::string("the helper did not answer in time")
-                                  : "helper request failed: " + failure.message());
-    }
-    auto& res = parser.get();
-    HelperHttpReply reply;
-    reply.status = static_cast<int>(res.result_int());
-    reply.body = res.body();
-    auto header = res.find(kProtocolHeader);
-    if (header != res.end())
-        reply.protocol = std::string(header->value());
-    beast::error_code ignored;
-    stream.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    return reply;
-}
 
 std::string joinWindows(const std::string& dir, const std::string& name) {
     if (dir.empty() || dir.back() == '/' || dir.back() == '\\')
@@ -190,27 +122,6 @@ std::string urlEncode(const std::string& text) {
 }
 
 }  // namespace
-
-base::Task<HelperHttpReply> sendHelperHttp(HelperHttpRequest request) {
-    auto job = [request = std::move(request)] { return sendBlocking(request); };
-    co_return co_await base::onWorker(std::move(job));
-}
-
-uint16_t readHelperPort() {
-    const char* env = std::getenv("VELQUIN_HELPER_RUNTIME_DIR");
-    std::filesystem::path root = env && *env ? env : "/run/VelquinHelperService";
-    std::ifstream in(root / "Runtime" / "Port");
-    std::string text;
-    if (!in || !std::getline(in, text))
-        return kDefaultHelperPort;
-    char* end = nullptr;
-    long value = std::strtol(text.c_str(), &end, 10);
-    while (end && (*end == ' ' || *end == '\r'))
-        ++end;
-    if (end == text.c_str() || (end && *end != '\0') || value <= 0 || value > 65535)
-        return kDefaultHelperPort;
-    return static_cast<uint16_t>(value);
-}
 
 std::optional<std::string> readCoreSha256(const std::string& manifestPath) {
     try {
@@ -509,29 +420,17 @@ base::Task<AuthorizeCode> registerHelperService(HelperClient& client, HelperInst
 }
 
 bool runas(const std::string& path, const std::string& arguments, bool showWindow) {
-    // No elevation prompt off Windows: the installer runs with the app's own rights.
-    (void)showWindow;
-    static auto* launched = new std::vector<std::shared_ptr<platform::ChildProcess>>();
-    bool ok = false;
-    try {
-        std::vector<std::string> args;
-        std::istringstream words(arguments);
-        for (std::string w; words >> w;)
-            args.push_back(w);
-        launched->push_back(platform::startProcess(path, args));
-        ok = true;
-    } catch (const std::exception&) {
-        ok = false;
-    }
+    const long result = platform::runElevated(path, arguments, showWindow);
     commonPrint.log(
-        "windows runas: " + path + " " + arguments + " resultCode:" + std::string(ok ? "42" : "2"),
+        "windows runas: " + path + " " + arguments + " resultCode:" + std::to_string(result),
         base::LogLevel::warning);
-    return ok;
+    return result > 32;
 }
 
 base::Task<AuthorizeCode> authorizeCore(HelperBanner showErrorBanner) {
     HelperInstaller installer = []() -> base::Task<bool> {
-        co_return runas(appPath().helperPath(), helperInstallArguments(::getpid()), false);
+        co_return runas(appPath().helperPath(),
+                        helperInstallArguments(platform::currentProcessId()), false);
     };
     co_return co_await registerHelperService(*helperClient(), std::move(installer),
                                              std::move(showErrorBanner));

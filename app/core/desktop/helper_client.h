@@ -13,6 +13,7 @@
 
 #include "app/core/desktop/core_launchers.h"
 #include "app/core/desktop/helper_exception.h"
+#include "app/core/desktop/helper_http.h"
 #include "base/clock.h"
 #include "base/task.h"
 
@@ -20,41 +21,6 @@ namespace velquin {
 
 enum class HelperReadiness { ready, notReady, manifestMissing };
 enum class AuthorizeCode { none, success, error };
-
-inline constexpr uint16_t kDefaultHelperPort = 47890;
-
-struct HelperHttpReply {
-    int status = 0;
-    std::string body;
-    std::optional<std::string> protocol;  // the "x-brantel-helper-protocol" reply header
-};
-
-// A failed request: no reply (refused, timed out), or a reply whose status is not accepted.
-class HelperHttpError : public std::runtime_error {
-public:
-    explicit HelperHttpError(const std::string& text, std::optional<HelperHttpReply> reply = {})
-        : std::runtime_error(text), reply_(std::move(reply)) {}
-    const std::optional<HelperHttpReply>& reply() const { return reply_; }
-
-private:
-    std::optional<HelperHttpReply> reply_;
-};
-
-struct HelperHttpRequest {
-    std::string method;  // "GET" or "POST"
-    std::string target;  // path and query
-    std::string body;    // JSON for POST
-    uint16_t port = kDefaultHelperPort;
-    base::Millis receiveTimeout{2000};
-};
-
-// Sends one request to 127.0.0.1 (connect time-out 300 ms, never through a proxy) and
-// answers the reply whatever its status; HelperHttpError when there is none.
-using HelperHttpSend = std::function<base::Task<HelperHttpReply>(HelperHttpRequest)>;
-base::Task<HelperHttpReply> sendHelperHttp(HelperHttpRequest request);
-
-// The helper's port from its runtime record; 47890 when absent or unreadable.
-uint16_t readHelperPort();
 
 // "coreSha256" of the manifest file: 64 lowercase hexadecimal digits, else none.
 std::optional<std::string> readCoreSha256(const std::string& manifestPath);
