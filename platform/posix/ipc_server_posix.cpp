@@ -67,6 +67,25 @@ std::optional<std::set<std::string>> listeningSocketPaths() {
     return paths;
 }
 
+// Whether a connection to the socket at `path` is refused: nobody listens on it, in this
+// network namespace or any other (the kernel's table shows only this one's).
+bool refusesConnections(const std::filesystem::path& path) {
+    sockaddr_un addr{};
+    if (path.string().size() >= sizeof addr.sun_path) {
+        return false;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return false;
+    }
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    const bool refused = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 &&
+                         errno == ECONNREFUSED;
+    ::close(fd);
+    return refused;
+}
+
 // Removes the sockets of `name`'s family (the same text up to its last '_') that a process
 // killed before it could remove them left in `dir`: ours, and nobody listens on them. One bound
 // moments ago may not listen yet, so only those older than a minute go.
@@ -90,7 +109,7 @@ void sweepLeftSockets(const std::filesystem::path& dir, const std::string& name)
         struct stat st {};
         if (::lstat(it->path().c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
             st.st_uid != ::geteuid() || st.st_mtime > minuteAgo ||
-            listening->count(it->path().string()) != 0) {
+            listening->count(it->path().string()) != 0 || !refusesConnections(it->path())) {
             continue;
         }
         ::unlink(it->path().c_str());
