@@ -1,12 +1,13 @@
 #include "base/testing/scoped_temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <stdexcept>
 #include <string>
+
+#include "base/testing/killed_parent.h"
 
 namespace base {
 namespace {
@@ -37,11 +38,8 @@ TEST(ScopedTempDir, IsFreshPerObjectAndGoesWithItsContentsEvenWhenTheTestThrows)
 // A run killed before its folders went leaves them; the next one of the same prefix takes them
 // away, but not a running process's, nor another prefix's.
 TEST(ScopedTempDir, SweepsTheFoldersThatKilledRunsOfItsPrefixLeft) {
-    const pid_t ended = ::fork();
-    if (ended == 0)
-        ::_exit(0);
+    const pid_t ended = base::testing::endedProcessId();
     ASSERT_GT(ended, 0);
-    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
     const fs::path root = fs::temp_directory_path();
     const std::string prefix = "velquin-sweep-" + std::to_string(::getpid());
     const std::string dead = std::to_string(ended), live = std::to_string(::getppid());

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -34,11 +33,8 @@ TEST(OperatorDouble, EndsWithAParentKilledMidRunAndHoldsNothingOfIt) {
 // What a killed run left is swept by the next one; a running process's folders and other
 // names are not.
 TEST(OperatorDouble, TheNextRunSweepsTheFoldersOfRunsThatEnded) {
-    const pid_t ended = ::fork();
-    if (ended == 0)
-        ::_exit(0);
+    const pid_t ended = base::testing::endedProcessId();
     ASSERT_GT(ended, 0);
-    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
     base::ScopedTempDir root("velquin-sweep");
     const std::string dead = std::to_string(ended), live = std::to_string(::getppid());
     const std::string self = std::to_string(::getpid());
