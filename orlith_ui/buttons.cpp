@@ -8,8 +8,11 @@
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/color_blend.h"
 #include "orlith_ui/engine_color.h"
+#include "orlith_ui/focus_traversal.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/press_surface.h"
+#include "orlith_ui/state_layer.h"
+#include "orlith_ui/surface.h"
 #include "orlith_ui/theme.h"
 #include "orlith_ui/tonal_button.h"
 #include "orlith_ui/tooltip.h"
@@ -115,7 +118,7 @@ public:
             content = engine::make<engine::Semantics>(std::move(s), content);
         }
         PressSurfaceOptions p;
-        p.color = r.fill;
+        p.color = visibleFill(context, r.fill);
         p.shape = r.shape;
         p.look = r.look;
         p.side = r.side;
@@ -136,6 +139,33 @@ public:
     }
 
 private:
+    // A style's hover or focus overlay, raised until the button differs from its resting
+    // look (and from the surface under it) by 1.1:1.
+    Color visibleFill(engine::BuildContext& context, Color fill) const {
+        const StyledButton::Options& o = view().options;
+        const InteractionStates states = states_->value();
+        // Focus given by code (a dialog's default action) keeps the style's own tint; focus
+        // moved by a key, like the pointer over it, must be seen.
+        const bool shownFocus =
+            states.has(InteractionState::focused) && FocusMovedByKey::instance().moved();
+        if (!states.has(InteractionState::hovered) && !shownFocus) {
+            return fill;
+        }
+        const std::optional<Color> ov = firstFor(o, &ButtonStyle::overlayColor, states);
+        if (!ov || ov->a() <= 0) {
+            return fill;
+        }
+        const ColorScheme& scheme = Theme::of(context)->scheme();
+        const Color behind =
+            SurfaceLevelExt::colorOf(SurfaceContext::surfaceLevel(context), scheme);
+        const Color bg =
+            firstFor(o, &ButtonStyle::backgroundColor, states).value_or(colors::transparent);
+        const Color layer =
+            visibleStateLayer(alphaBlend(bg, behind), *ov, ov->a(),
+                              bg.a() > 0 ? std::optional<Color>(behind) : std::nullopt);
+        return alphaBlend(layer, bg);
+    }
+
     void sync() {
         const bool enabled = view().options.onTap != nullptr;
         InteractionStates s = states_->value();

@@ -67,6 +67,9 @@ void CardSurface::updateRenderObject(engine::BuildContext& context,
     box.setTapTarget(c.tapTarget);
     box.setInteractive(c.interactive);
     box.setSelected(c.selected);
+    box.setFocus(c.focusable, c.focused);
+    box.setIsControl(c.isControl);
+    box.setRinged(c.ringed);
     box.setChildFills(c.childFills);
     box.setClipsChild(c.clipsChild);
     box.setTextDirection(engine::Directionality::of(context));
@@ -281,6 +284,23 @@ void RenderCardSurface::setSelected(bool v) {
     markNeedsSemanticsUpdate();
 }
 
+void RenderCardSurface::setFocus(bool focusable, bool focused) {
+    if (focusable == config_.focusable && focused == config_.focused) {
+        return;
+    }
+    config_.focusable = focusable;
+    config_.focused = focused;
+    markNeedsSemanticsUpdate();
+}
+
+void RenderCardSurface::setIsControl(bool v) {
+    if (v == config_.isControl) {
+        return;
+    }
+    config_.isControl = v;
+    markNeedsSemanticsUpdate();
+}
+
 void RenderCardSurface::setChildFills(bool v) {
     if (v == config_.childFills) {
         return;
@@ -310,6 +330,7 @@ void RenderCardSurface::setCallbacks(const CardSurfaceConfig& c) {
     config_.onPointerDown = c.onPointerDown;
     config_.onPointerEnd = c.onPointerEnd;
     config_.onHover = c.onHover;
+    config_.onFocus = c.onFocus;
 }
 
 void RenderCardSurface::handlePress() {
@@ -534,12 +555,17 @@ void RenderCardSurface::paintSurface(engine::PaintingContext& context, engine::O
         config_.sparkles->paint(canvas, r, o, config_.inkColor);
         canvas.restore();
     }
+    // The side (the focus ring among them) goes over the child: a picture filling the card
+    // would hide a ring drawn inside its edge.
     const BorderSide side = lerpBorderSide(config_.previousSide, config_.side, t);
-    if (side.isVisible()) {
-        config_.shape.paintSide(canvas, r, side, direction_);
-    }
+    auto paintSide = [&] {
+        if (side.isVisible()) {
+            config_.shape.paintSide(context.canvas(), r, side, direction_);
+        }
+    };
     if (!child_) {
         clipLayer_.reset();
+        paintSide();
         return;
     }
     if (config_.clipsChild) {
@@ -554,13 +580,29 @@ void RenderCardSurface::paintSurface(engine::PaintingContext& context, engine::O
         clipLayer_.reset();
         context.paintChild(*child_, o + childOffset_);
     }
+    paintSide();
 }
 
 void RenderCardSurface::describeSemanticsConfiguration(engine::SemanticsConfiguration& c) const {
     c.isSemanticBoundary = true;
+    if (!config_.isControl) {
+        return;
+    }
     c.isButton = true;
     c.isEnabled = config_.interactive;
     c.isSelected = config_.selected;
+    c.isFocusable = config_.focusable;
+    c.isFocused = config_.focused;
+    if (config_.focusable && config_.onFocus) {
+        std::weak_ptr<engine::HitTestTarget> weak =
+            const_cast<RenderCardSurface*>(this)->weak_from_this();
+        c.actions[engine::SemanticsAction::focus] = [weak] {
+            auto self = std::static_pointer_cast<RenderCardSurface>(weak.lock());
+            if (self && self->config_.onFocus) {
+                self->config_.onFocus();
+            }
+        };
+    }
     if (config_.interactive && config_.onTap) {
         std::weak_ptr<engine::HitTestTarget> weak =
             const_cast<RenderCardSurface*>(this)->weak_from_this();

@@ -42,6 +42,14 @@ struct CardSurfaceConfig {
     engine::Size tapTarget;
     bool interactive = false;
     bool selected = false;
+    // A surface that only shows content (a passive card) is no control for a screen reader.
+    bool isControl = true;
+    // Its side is the keyboard focus ring.
+    bool ringed = false;
+    // The focus as a screen reader hears it: on the card's own node, not on the labels inside.
+    bool focusable = false;
+    bool focused = false;
+    std::function<void()> onFocus;  // the assistive tool moves the keyboard focus here
     bool childFills = false;
     bool clipsChild = false;
     std::function<void()> onTap;
@@ -83,6 +91,10 @@ public:
     void setTapTarget(engine::Size v);
     void setInteractive(bool v);
     void setSelected(bool v);
+    void setFocus(bool focusable, bool focused);
+    void setIsControl(bool v);
+    void setRinged(bool v) { config_.ringed = v; }
+    bool ringed() const { return config_.ringed; }
     void setChildFills(bool v);
     void setClipsChild(bool v);
     void setTextDirection(engine::TextDirection v);

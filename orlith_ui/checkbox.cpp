@@ -103,13 +103,18 @@ public:
         PressRegion::Options r;
         r.shape = AppShape::pill();
         r.excludeSemantics = true;
+        // A halo under the pointer: without one the box gives no sign that it can be pressed.
+        static const PressOverlay halo = PressOverlay::standard();
+        r.overlay = halo;
+        auto self = weak(this);
+        std::function<void()> toggle;
         if (enabled) {
-            auto self = weak(this);
-            r.onPressed = [self] {
+            toggle = [self] {
                 if (self && self->view().onChanged) {
                     self->view().onChanged(!self->view().value);
                 }
             };
+            r.onPressed = toggle;
         }
         // Focus shows as the kit's ring: the region's own tint is too faint to find.
         engine::ViewPtr region = engine::make<FocusRing>(
@@ -118,6 +123,10 @@ public:
         engine::SemanticsConfiguration sem;
         sem.isChecked = view().value;
         sem.isEnabled = enabled;
+        // The region adds no tap of its own: the box's one node toggles.
+        if (toggle) {
+            sem.actions[engine::SemanticsAction::tap] = toggle;
+        }
         return engine::make<engine::Semantics>(
             std::move(sem),
             engine::make<engine::SizedBox>(

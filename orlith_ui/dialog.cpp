@@ -6,6 +6,9 @@
 
 #include "engine/animation/animation.h"
 #include "engine/animation/curves.h"
+#include "engine/focus/actions.h"
+#include "engine/focus/focus_view.h"
+#include "engine/painting/paint.h"
 #include "engine/scrolling/single_child_scroll_view.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
@@ -91,7 +94,24 @@ engine::DoubleAnimationPtr AlertRoute::spring() {
 ViewPtr AlertRoute::buildPage(engine::BuildContext& context, const engine::DoubleAnimationPtr&,
                               const engine::DoubleAnimationPtr&) {
     const MediaQueryData* media = MediaQuery::maybeOf(context);
-    return make<engine::Padding>(media ? media->padding : engine::EdgeInsets{}, builder_(context));
+    engine::SemanticsConfiguration scope;
+    scope.scopesRoute = true;
+    scope.explicitChildNodes = true;
+    // Escape (the dismiss intent of the default shortcuts) asks the route to go, as a tap on
+    // the barrier does; a dialog that is not dismissible refuses.
+    std::weak_ptr<Route> self = weak_from_this();
+    engine::ActionMap dismiss{
+        engine::onIntent<engine::DismissIntent>([self](const engine::DismissIntent&) {
+            auto r = self.lock();
+            if (r && r->isCurrent() && r->navigator()) {
+                r->navigator()->maybePop();
+            }
+        })};
+    return make<engine::Semantics>(
+        scope,
+        make<engine::Actions>(std::move(dismiss),
+                              make<engine::Padding>(media ? media->padding : engine::EdgeInsets{},
+                                                    builder_(context))));
 }
 
 ViewPtr AlertRoute::buildTransitions(engine::BuildContext&, const engine::DoubleAnimationPtr&,
@@ -118,6 +138,10 @@ ViewPtr AlertRoute::buildModalBarrier(engine::BuildContext&) {
         barrier, lifecycle() == engine::RouteLifecycle::popping || offstage());
 }
 
+engine::RoutePopDisposition AlertRoute::popDisposition() const {
+    return dismissible_ ? PopupRoute::popDisposition() : engine::RoutePopDisposition::doNotPop;
+}
+
 void AlertRoute::dispose() {
     spring_.reset();
     PopupRoute::dispose();
@@ -125,7 +149,13 @@ void AlertRoute::dispose() {
 
 base::Task<QVariant> showFloatingDialog(ViewPtr dialog, engine::BuildContext& context,
                                         bool dismissible) {
-    engine::NavigatorState* navigator = engine::Navigator::of(context);
+    engine::NavigatorState* navigator = nullptr;
+    if (auto* element = dynamic_cast<engine::StatefulElement*>(&context)) {
+        navigator = dynamic_cast<engine::NavigatorState*>(&element->state());
+    }
+    if (!navigator) {
+        navigator = engine::Navigator::of(context);
+    }
     const ColorScheme& scheme = Theme::of(context)->scheme();
     const QString label = dismissible ? UiLocalizations::of(context).close() : QString();
     const SurfaceLevel level = scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card;
@@ -417,10 +447,17 @@ public:
 
 class AlertFrame final : public engine::StatelessView {
 public:
-    AlertFrame(Color color, bool glass, ViewPtr child)
-        : color(color), glass(glass), child(std::move(child)) {}
+    AlertFrame(Color color, std::optional<SurfaceLevel> level, bool glass, QString title,
+               ViewPtr child)
+        : color(color),
+          level(level),
+          glass(glass),
+          title(std::move(title)),
+          child(std::move(child)) {}
     Color color;
+    std::optional<SurfaceLevel> level;  // the frame's level; none on glass
     bool glass;
+    QString title;
     ViewPtr child;
     ViewPtr build(engine::BuildContext& context) const override {
         MediaQueryData media =
@@ -431,7 +468,10 @@ public:
         o.color = color;
         o.shape = RoundedSuperellipseBorder{BorderSide::none(), BorderRadius::all(34)};
         o.absorbsHits = true;
-        ViewPtr surface = make<Surface>(o, child);
+        // The actions rise one level above the frame, whatever route the dialog is shown in:
+        // on the frame's own level they would be the frame's colour and read as loose text.
+        ViewPtr content = level ? make<SurfaceScope>(*level, child) : child;
+        ViewPtr surface = make<Surface>(o, content);
         if (glass) {
             const ColorScheme& scheme = Theme::of(context)->scheme();
             LiquidGlass::Options g;
@@ -440,6 +480,13 @@ public:
             g.steadyFrost = true;
             surface = make<LiquidGlass>(LiquidGlassStyle::alert(scheme), g, surface);
         }
+        // A screen reader meets a modal dialog named by its title, where the card is.
+        engine::SemanticsConfiguration dialog;
+        dialog.scopesRoute = true;
+        dialog.namesRoute = true;
+        dialog.label = title;
+        dialog.explicitChildNodes = true;
+        surface = make<engine::Semantics>(dialog, surface);
         return make<engine::Padding>(
             engine::EdgeInsets{insets.left + 40, insets.top + 24, insets.right + 40,
                                insets.bottom + 24},
@@ -450,14 +497,138 @@ public:
     }
 };
 
+// Gives the focus to the first control inside once the dialog is in place, so that Return
+// answers at once and Tab moves on to the other actions.
+class FocusOnArrival final : public engine::StatefulView {
+public:
+    explicit FocusOnArrival(ViewPtr child) : child(std::move(child)) {}
+    ViewPtr child;
+    std::shared_ptr<engine::StateBase> createState() const override;
+};
+
+class FocusOnArrivalState final : public engine::State<FocusOnArrival> {
+public:
+    void initState() override {
+        context().addPostFrameCallback([self = weak(this)] {
+            if (!self || !self->node_.attached() || self->node_.hasFocus()) {
+                return;
+            }
+            for (engine::FocusNode* n : self->node_.traversalDescendants()) {
+                if (n->canRequestFocus()) {
+                    n->requestFocus();
+                    return;
+                }
+            }
+        });
+    }
+    ViewPtr build(engine::BuildContext&) override {
+        engine::FocusOptions o;
+        o.focusNode = &node_;
+        o.canRequestFocus = false;
+        o.skipTraversal = true;
+        o.includeSemantics = false;
+        return make<engine::Focus>(std::move(o), view().child);
+    }
+
+private:
+    engine::FocusNode node_{QStringLiteral("dialog action")};
+};
+
+std::shared_ptr<engine::StateBase> FocusOnArrival::createState() const {
+    return std::make_shared<FocusOnArrivalState>();
+}
+
+// Fades the content out along an edge while more of it lies beyond that edge, so a long text
+// reads as one that scrolls and not as one cut mid-paragraph.
+class ScrollEdgeFade final : public engine::CustomPainter {
+public:
+    ScrollEdgeFade(engine::ScrollControllerPtr controller, Color color)
+        : controller_(std::move(controller)), color_(color) {
+        repaint = controller_;
+    }
+    static constexpr double kExtent = 28;
+    void paint(engine::Canvas& canvas, engine::Size size) const override {
+        engine::ScrollPosition* p = controller_->position();
+        if (!p || !p->haveDimensions()) {
+            return;
+        }
+        const engine::Color solid = toEngineColor(color_);
+        const engine::Color clear = toEngineColor(color_.withAlpha(0));
+        auto fade = [&](double top, bool down) {
+            const double h = std::min(kExtent, size.height() / 2);
+            const engine::Rect r(0, down ? size.height() - h : 0, size.width(), h);
+            engine::Paint paint;
+            paint.shader =
+                engine::Shader::linear(engine::Offset(0, r.top()), engine::Offset(0, r.bottom()),
+                                       down ? std::vector<engine::Color>{clear, solid}
+                                            : std::vector<engine::Color>{solid, clear});
+            (void)top;
+            canvas.drawRect(r, paint);
+        };
+        if (p->pixels() > p->minScrollExtent() + 0.5) {
+            fade(0, false);
+        }
+        if (p->pixels() < p->maxScrollExtent() - 0.5) {
+            fade(0, true);
+        }
+    }
+    bool shouldRepaint(const engine::CustomPainter& old) const override {
+        const auto* o = dynamic_cast<const ScrollEdgeFade*>(&old);
+        return !o || o->controller_ != controller_ || o->color_ != color_;
+    }
+
+private:
+    engine::ScrollControllerPtr controller_;
+    Color color_;
+};
+
+class AlertContent final : public engine::StatefulView {
+public:
+    AlertContent(ViewPtr child, std::optional<Color> fade) : child(std::move(child)), fade(fade) {}
+    ViewPtr child;
+    std::optional<Color> fade;  // the frame's colour; none on glass
+    std::shared_ptr<engine::StateBase> createState() const override;
+};
+
+class AlertContentState final : public engine::State<AlertContent> {
+public:
+    ViewPtr build(engine::BuildContext&) override {
+        engine::ScrollViewOptions o;
+        o.controller = controller_;
+        ViewPtr scroll =
+            make<engine::SingleChildScrollView>(view().child, engine::ScrollAxis::vertical, o);
+        if (!view().fade) {
+            return scroll;
+        }
+        return make<engine::CustomPaint>(
+            nullptr, scroll, engine::Size(),
+            std::make_shared<ScrollEdgeFade>(controller_, *view().fade));
+    }
+
+private:
+    engine::ScrollControllerPtr controller_ = std::make_shared<engine::ScrollController>();
+};
+
+std::shared_ptr<engine::StateBase> AlertContent::createState() const {
+    return std::make_shared<AlertContentState>();
+}
+
 }  // namespace
 
 ViewPtr AlertActions::build(engine::BuildContext&) const {
+    // The focus starts on the default action; in a destructive dialog on the first action
+    // unless that is the destructive one, so Return never removes anything by itself.
+    const size_t first = destructive ? 0 : actions.size() - 1;
+    const bool focusFirst = !actions.empty() && !(destructive && actions.size() == 1);
     std::vector<ViewPtr> wrapped;
     for (size_t i = 0; i < actions.size(); ++i) {
         const bool last = i + 1 == actions.size();
+        ViewPtr action = actions[i];
+        if (focusFirst && i == first) {
+            action = make<FocusOnArrival>(std::move(action));
+        }
         wrapped.push_back(
-            make<AlertAction>(!destructive && last, destructive && last, glassFill, actions[i]));
+            make<AlertAction>(!destructive && last, destructive && last, glassFill, action));
     }
     return make<AlertActionsRow>(std::move(wrapped));
 }
@@ -472,18 +643,30 @@ ViewPtr AlertDialog::build(engine::BuildContext& context) const {
         glass ? scheme.surface.withAlpha(0)
               : SurfaceLevelExt::colorOf(dark ? SurfaceLevel::block : SurfaceLevel::card, scheme);
 
+    const std::optional<SurfaceLevel> level =
+        glass ? std::nullopt
+              : std::optional<SurfaceLevel>(dark ? SurfaceLevel::block : SurfaceLevel::card);
+
     std::vector<ViewPtr> parts;
     engine::Text::Options heading;
     heading.style = textStyleOf(context, AppTextStyle::headline);
-    parts.push_back(make<engine::Padding>(engine::EdgeInsets{30, 21, 30, 0},
-                                          make<engine::Text>(title, heading)));
+    engine::SemanticsConfiguration header;
+    header.isHeader = true;
+    parts.push_back(
+        make<engine::Padding>(engine::EdgeInsets{30, 21, 30, 0},
+                              make<engine::Semantics>(header, make<engine::Text>(title, heading))));
     engine::TextStyle body = textStyleOf(context, AppTextStyle::subheadline);
     body.color = toEngineColor(scheme.onSurfaceVariant.withAlpha(dark ? 1.0f : 0.85f));
+    engine::SemanticsConfiguration container;
+    container.isSemanticBoundary = true;
     parts.push_back(make<engine::Flexible>(make<engine::Padding>(
         engine::EdgeInsets{30, 6, 30, 20},
         make<engine::DefaultTextStyle>(
-            body, make<engine::SizedBox>(288.0, std::nullopt,
-                                         make<engine::SingleChildScrollView>(content))))));
+            body, make<engine::SizedBox>(
+                      288.0, std::nullopt,
+                      make<engine::Semantics>(
+                          container, make<AlertContent>(content, level ? std::optional<Color>(frame)
+                                                                       : std::nullopt)))))));
     if (actions && !actions->empty()) {
         parts.push_back(make<engine::Padding>(engine::EdgeInsets{16, 0, 16, 16},
                                               make<AlertActions>(*actions, fill, destructive)));
@@ -499,7 +682,7 @@ ViewPtr AlertDialog::build(engine::BuildContext& context) const {
     press.swell = 4;
     press.pullLimit = 3;
     press.surfaceRectOf = [](const engine::RenderBox& box) { return surfaceRectIn(box); };
-    return make<ElasticPress>(make<AlertFrame>(frame, glass, column), press);
+    return make<ElasticPress>(make<AlertFrame>(frame, level, glass, title, column), press);
 }
 
 // ---- Surface lookup ----

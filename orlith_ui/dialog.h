@@ -23,8 +23,10 @@ public:
     virtual ~AlertHostRoute() = default;
 };
 
-// Pushes `dialog` on the navigator of `context` over the alert scrim. The result is the pop
-// result (invalid when the barrier dismissed it).
+// Pushes `dialog` on the navigator of `context` (the navigator itself when `context` is one)
+// over the alert scrim. The result is the pop result (invalid when the barrier, Escape or the
+// close label dismissed it). A dialog that is not dismissible refuses every pop the user asks
+// for: only its actions close it.
 base::Task<QVariant> showFloatingDialog(engine::ViewPtr dialog, engine::BuildContext& context,
                                         bool dismissible = true);
 
@@ -44,6 +46,7 @@ public:
           builder_(std::move(builder)) {}
 
     bool barrierDismissible() const override { return dismissible_; }
+    engine::RoutePopDisposition popDisposition() const override;
     std::optional<engine::Color> barrierColor() const override;
     QString barrierLabel() const override { return label_; }
     engine::Duration transitionDuration() const override {

@@ -1,9 +1,12 @@
 #include "orlith_ui/focus_traversal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "engine/focus/focus_view.h"
+#include "engine/scrolling/scrollable.h"
+#include "engine/scrolling/sliver.h"
 #include "engine/text/editable_text.h"
 #include "engine/views/host.h"
 
@@ -30,8 +33,56 @@ void FocusMovedByKey::setMoved(bool value) {
     notifyListeners();
 }
 
+namespace {
+
+// Scrolls every scrollable around a node that Tab or an arrow moved the focus to just far
+// enough to show it, at the end it arrives from; a node already in view stays where it is.
+void keepInView(engine::FocusNode& node, engine::ScrollAlignmentPolicy policy) {
+    engine::BuildContext* context = node.context();
+    engine::RenderObject* target = context ? context->findRenderObject() : nullptr;
+    for (engine::ScrollableState* s = context ? engine::Scrollable::maybeOf(*context) : nullptr;
+         s && target; s = engine::Scrollable::maybeOf(s->context())) {
+        engine::ScrollPosition* p = s->position().get();
+        const engine::RenderAbstractViewport* viewport = nullptr;
+        for (engine::RenderObject* o = target->parent(); o && p; o = o->parent()) {
+            auto* v = dynamic_cast<const engine::RenderAbstractViewport*>(o);
+            if (v && v->viewportOffset().get() == p) {
+                viewport = v;
+                break;
+            }
+        }
+        if (viewport && p->haveDimensions()) {
+            // `lead` shows the target at the viewport's start, `trail` at its end.
+            const double lead = viewport->getOffsetToReveal(*target, 0).offset;
+            const double trail = viewport->getOffsetToReveal(*target, 1).offset;
+            double to = p->pixels();
+            if (lead < trail) {  // taller than the viewport: its start in view
+                to = lead;
+            } else if (to > lead) {
+                to = lead;
+            } else if (to < trail) {
+                to = trail;
+            }
+            if (policy == engine::ScrollAlignmentPolicy::explicitAlignment) {
+                to = lead;
+            }
+            to = std::clamp(to, p->minScrollExtent(), p->maxScrollExtent());
+            if (to != p->pixels()) {
+                p->jumpTo(to);
+            }
+        }
+        target = s->context().findRenderObject();
+    }
+}
+
+}  // namespace
+
 FocusMovedByKey::Attachment FocusMovedByKey::attach(engine::BuildContext& context) {
     ++attachCount_;
+    // Focus moved by traversal is brought into view, as the kit's scrollables can.
+    if (!engine::FocusTraversalPolicy::ensureVisibleHandler()) {
+        engine::FocusTraversalPolicy::ensureVisibleHandler() = keepInView;
+    }
     engine::FocusManager* manager = engine::FocusManager::of(context);
     if (!manager) {
         return nullptr;

@@ -5,8 +5,10 @@
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
 #include "engine/views/gesture_detector.h"
+#include "orlith_ui/card_surface.h"
 #include "orlith_ui/color_blend.h"
 #include "orlith_ui/motion/spring_curve.h"
+#include "orlith_ui/state_layer.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/theme.h"
 
@@ -105,9 +107,15 @@ public:
 
         engine::ViewPtr content = view().child;
         if (o.overlay) {
-            const Color target =
-                o.overlay->resolve(states_, Theme::of(context)->scheme().brightness)
-                    .value_or(colors::transparent);
+            const ColorScheme& scheme = Theme::of(context)->scheme();
+            Color target =
+                o.overlay->resolve(states_, scheme.brightness).value_or(colors::transparent);
+            if (o.overlay->isStandard() && target.a() > 0) {
+                const Color behind =
+                    SurfaceLevelExt::colorOf(SurfaceContext::surfaceLevel(context), scheme);
+                const Color base = o.color ? alphaBlend(*o.color, behind) : behind;
+                target = visibleStateLayer(base, target, target.a());
+            }
             retarget(target, BuildContextExtension::motionDuration(
                                  context, std::chrono::duration_cast<engine::Duration>(
                                               PressRegion::kOverlayFade)));
@@ -222,6 +230,27 @@ private:
     std::shared_ptr<ColorRun> overlay_;
 };
 
+// Marks where a focus ring shows, for focusRingsIn.
+class RenderRingMark final : public engine::RenderProxyBox {
+public:
+    bool shows = false;
+};
+
+class RingMark final : public engine::SingleChildRenderObjectView {
+public:
+    RingMark(bool shows, engine::ViewPtr child)
+        : SingleChildRenderObjectView(std::move(child)), shows(shows) {}
+    bool shows;
+    engine::RenderObjectPtr createRenderObject(engine::BuildContext&) const override {
+        auto r = std::make_shared<RenderRingMark>();
+        r->shows = shows;
+        return r;
+    }
+    void updateRenderObject(engine::BuildContext&, engine::RenderObject& ro) const override {
+        static_cast<RenderRingMark&>(ro).shows = shows;
+    }
+};
+
 class FocusRingState final : public engine::State<FocusRing> {
 public:
     engine::ViewPtr build(engine::BuildContext& context) override {
@@ -241,14 +270,14 @@ public:
                 self->setState([&] { self->focused_ = focused; });
             }
         };
-        return engine::make<engine::Focus>(std::move(o), ringed);
+        return engine::make<engine::Focus>(std::move(o), engine::make<RingMark>(focused_, ringed));
     }
 
-private:
     class RingPainter final : public engine::CustomPainter {
     public:
         RingPainter(RoundedSuperellipseBorder shape, engine::TextDirection direction)
             : shape_(std::move(shape)), direction_(direction) {}
+
         void paint(engine::Canvas& canvas, engine::Size size) const override {
             shape_.paintSide(canvas, engine::Rect(engine::Offset(), size), direction_);
         }
@@ -261,6 +290,8 @@ private:
         RoundedSuperellipseBorder shape_;
         engine::TextDirection direction_;
     };
+
+private:
     bool focused_ = false;
 };
 
@@ -272,6 +303,18 @@ std::shared_ptr<engine::StateBase> PressRegion::createState() const {
 
 std::shared_ptr<engine::StateBase> FocusRing::createState() const {
     return std::make_shared<FocusRingState>();
+}
+
+int focusRingsIn(engine::RenderObject& root) {
+    int rings = 0;
+    if (auto* card = dynamic_cast<RenderCardSurface*>(&root); card && card->ringed()) {
+        ++rings;
+    }
+    if (auto* mark = dynamic_cast<RenderRingMark*>(&root); mark && mark->shows) {
+        ++rings;
+    }
+    root.visitChildren([&](engine::RenderObject& child) { rings += focusRingsIn(child); });
+    return rings;
 }
 
 }  // namespace orlith

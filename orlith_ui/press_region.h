@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "engine/gestures/mouse_tracker.h"
+#include "engine/rendering/object.h"
 #include "engine/views/framework.h"
 #include "orlith_ui/color_scheme.h"
 #include "orlith_ui/interaction_states.h"
@@ -16,12 +17,15 @@
 namespace orlith {
 
 // The overlay of a press region: a state-dependent colour, or the kit's own one (focused:
-// 0x1F black or white by brightness; hovered: 0x0A; pressing alone shows nothing).
+// 0x1F black or white by brightness; hovered: 0x0A; pressing alone shows nothing), raised
+// until it differs from what lies under it by 1.1:1.
 class PressOverlay {
 public:
     static PressOverlay standard() { return PressOverlay(std::nullopt); }
     static PressOverlay of(StateValue<Color> colors) { return PressOverlay(std::move(colors)); }
     std::optional<Color> resolve(InteractionStates states, Brightness brightness) const;
+    // The kit's own: its alphas are raised where they would not be seen on the region's base.
+    bool isStandard() const { return !custom_; }
     friend bool operator==(const PressOverlay&, const PressOverlay&) = default;
 
 private:
@@ -62,5 +66,9 @@ public:
     engine::ViewPtr child;
     std::shared_ptr<engine::StateBase> createState() const override;
 };
+
+// How many keyboard focus rings the render tree under `root` shows: press surfaces ringed by
+// their focus and focus rings around press regions (what a test counts per focused control).
+int focusRingsIn(engine::RenderObject& root);
 
 }  // namespace orlith

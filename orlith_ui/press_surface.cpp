@@ -12,6 +12,7 @@
 #include "orlith_ui/focus_traversal.h"
 #include "orlith_ui/motion/spring_curve.h"
 #include "orlith_ui/remote_focus_adapter.h"
+#include "orlith_ui/state_layer.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/theme.h"
 
@@ -70,6 +71,14 @@ public:
         if (const auto& c = view().options.statesController) {
             c->update(InteractionState::disabled, !view().enabled());
         }
+        // The ring marks the control that has the focus itself: a card holding a focused
+        // button stays unringed, so each stop shows one ring.
+        auto self = weak(this);
+        focusListener_ = focusNode_.addListener([self] {
+            if (self && self->focusNode_.hasPrimaryFocus() != self->primary_) {
+                self->setState([&] { self->primary_ = !self->primary_; });
+            }
+        });
     }
 
     void didChangeTickerMode(bool enabled) override {
@@ -96,6 +105,7 @@ public:
     }
 
     void dispose() override {
+        focusNode_.removeListener(focusListener_);
         cancelTimer();
         stopWatchingKeys();
         if (tap_) {
@@ -116,7 +126,8 @@ public:
     engine::ViewPtr build(engine::BuildContext& context) override {
         const PressSurfaceOptions& o = view().options;
         const ColorScheme& scheme = Theme::of(context)->scheme();
-        moveLook({o.color, o.foregroundColor, sideOf(context, scheme)});
+        const BorderSide side = sideOf(context, scheme);
+        moveLook({o.color, o.foregroundColor, side});
 
         CardSurfaceConfig c;
         c.shape = o.shape;
@@ -127,7 +138,7 @@ public:
         c.transition = lookCurve_ ? lookCurve_ : constantAnimation(1);
         c.pressed =
             pressController_ ? engine::DoubleAnimationPtr(pressController_) : constantAnimation(0);
-        c.hover = o.hoverTint && o.look != PressLook::none ? scheme.onSurface.withAlpha(0.04f)
+        c.hover = o.hoverTint && o.look != PressLook::none ? hoverOf(context, scheme, o.color)
                                                            : colors::transparent;
         c.sparkles = sparkles_;
         c.inkColor =
@@ -167,8 +178,20 @@ public:
             };
         }
 
+        c.isControl = o.onPressed != nullptr || !o.disabled;
+        c.ringed = focused_ && primary_ && FocusMovedByKey::instance().moved();
+        c.focusable = view().enabled();
+        c.focused = primary_;
+        c.onFocus = [self] {
+            if (self && self->focusNode_.canRequestFocus()) {
+                self->focusNode_.requestFocus();
+            }
+        };
         engine::FocusOptions f;
+        f.focusNode = &focusNode_;
         f.canRequestFocus = view().enabled();
+        // The card's own node says it is focused (above), not the labels inside it.
+        f.includeSemantics = false;
         f.onFocusChange = [self](bool focused) {
             if (self) {
                 self->handleFocusChange(focused);
@@ -181,9 +204,19 @@ public:
 
     // ---- Looks ----
 
+    // The on-surface tint of the kit's alpha, raised until the hovered surface stands apart
+    // from its resting look and from the surface it sits on.
+    static Color hoverOf(engine::BuildContext& context, const ColorScheme& scheme, Color fill) {
+        const Color behind =
+            SurfaceLevelExt::colorOf(SurfaceContext::surfaceLevel(context), scheme);
+        const Color base = alphaBlend(fill, behind);
+        return visibleStateLayer(base, scheme.onSurface, 0.04f,
+                                 fill.a() > 0 ? std::optional<Color>(behind) : std::nullopt);
+    }
+
     BorderSide sideOf(engine::BuildContext& context, const ColorScheme& scheme) {
         const PressSurfaceOptions& o = view().options;
-        if (focused_) {
+        if (focused_ && primary_) {
             // Rebuilds when the remote-focus scope changes.
             RemoteFocusAdapter::isEnabledOf(context);
             if (FocusMovedByKey::instance().moved()) {
@@ -528,6 +561,9 @@ private:
     std::optional<int> pointer_;
     std::optional<base::TimerId> pressTimer_;
     bool focused_ = false;
+    engine::FocusNode focusNode_{QStringLiteral("press surface")};
+    engine::ListenerId focusListener_ = 0;
+    bool primary_ = false;  // the focus is on this surface, not on one inside it
     bool watchingKeys_ = false;
     engine::ListenerId keyListener_ = 0;
 };

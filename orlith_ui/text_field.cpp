@@ -336,25 +336,9 @@ ViewPtr TextFieldState::build(engine::BuildContext& context) {
     }
 
     const auto controller = o.controller;
-    if (o.decoration) {
-        InputDecorator::Options d;
-        d.decoration = effectiveDecoration();
-        d.baseStyle = o.style;
-        d.textAlign = o.textAlign;
-        d.textAlignVertical = o.textAlignVertical;
-        d.isFocused = focused;
-        d.isHovering = hover_;
-        field = make<engine::AnimatedBuilder>(
-            controller,
-            [d, controller](engine::BuildContext&, const ViewPtr& child) {
-                InputDecorator::Options shown = d;
-                shown.isEmpty = controller->text().isEmpty();
-                shown.child = child;
-                return make<InputDecorator>(std::move(shown));
-            },
-            field);
-    }
-
+    // The field's own states and actions go on the text as well: on the decoration they would
+    // reach its icons too (a screen reader's cursor on the eye of a password field would send
+    // the keyboard focus back into the field).
     const bool readOnly = o.readOnly;
     const bool desktop = isDesktop(theme->platform());
     field = make<engine::AnimatedBuilder>(
@@ -404,6 +388,25 @@ ViewPtr TextFieldState::build(engine::BuildContext& context) {
             return make<engine::Semantics>(std::move(sem), child);
         },
         field);
+
+    if (o.decoration) {
+        InputDecorator::Options d;
+        d.decoration = effectiveDecoration();
+        d.baseStyle = o.style;
+        d.textAlign = o.textAlign;
+        d.textAlignVertical = o.textAlignVertical;
+        d.isFocused = focused;
+        d.isHovering = hover_;
+        field = make<engine::AnimatedBuilder>(
+            controller,
+            [d, controller](engine::BuildContext&, const ViewPtr& child) {
+                InputDecorator::Options shown = d;
+                shown.isEmpty = controller->text().isEmpty();
+                shown.child = child;
+                return make<InputDecorator>(std::move(shown));
+            },
+            field);
+    }
 
     field = make<engine::IgnorePointer>(field, !enabled);
     field = make<engine::MouseRegion>(

@@ -13,7 +13,9 @@
 #include "app/providers/state/groups.h"
 #include "app/state.h"
 #include "bridge/native_bridge.h"
+#include "engine/focus/focus_manager.h"
 #include "engine/navigation/navigator.h"
+#include "engine/navigation/routes.h"
 
 namespace velquin {
 namespace {
@@ -23,6 +25,50 @@ constexpr size_t kHotActionCount = EnumTraits<HotAction>::entries.size();
 HotAction hotActionAt(size_t position) {
     return EnumTraits<HotAction>::entries[position].value;
 }
+
+// The innermost navigator shown inside `route` that has a route to go back from: a page's own
+// navigator beside the sidebar. Pages kept off screen cannot take focus, so they are passed by.
+engine::NavigatorState* shownNavigatorToPop(engine::ModalRoute& route) {
+    // Descendants come before their ancestors: the first one found is the innermost.
+    for (engine::FocusNode* node : route.focusScopeNode().descendants()) {
+        engine::BuildContext* context = node->context();
+        if (!node->isScope() || !node->canRequestFocus() || context == nullptr) {
+            continue;
+        }
+        engine::ModalRoute* inner = engine::ModalRoute::enclosing(*context);
+        engine::NavigatorState* navigator = inner ? inner->navigator() : nullptr;
+        if (inner && inner != &route && inner->isCurrent() && navigator && navigator->canPop()) {
+            return navigator;
+        }
+    }
+    return nullptr;
+}
+
+// Escape goes back only where there is a route to go back from: the nearest navigator above
+// the focus that holds more than its first route (or a route's local history, such as an
+// open search) asks its top route to pop, and the route may refuse; with the focus outside
+// any such navigator, the page shown in the root's route goes back. On a page's root nothing
+// happens: the home route's own back handling would hide the window or quit.
+class EscapeBackAction final : public engine::Action {
+public:
+    void invoke(const engine::Intent&, engine::BuildContext& context) override {
+        engine::NavigatorState* root = rootNavigatorKey()->currentState();
+        engine::NavigatorState* navigator = engine::Navigator::of(context);
+        if (navigator == nullptr) {
+            navigator = root;
+        }
+        for (; navigator != nullptr; navigator = engine::Navigator::of(navigator->context())) {
+            if (navigator->canPop()) {
+                navigator->maybePop();
+                return;
+            }
+        }
+        auto* top = root ? dynamic_cast<engine::ModalRoute*>(root->currentRoute()) : nullptr;
+        if (engine::NavigatorState* shown = top ? shownNavigatorToPop(*top) : nullptr) {
+            shown->maybePop();
+        }
+    }
+};
 
 }  // namespace
 
@@ -93,11 +139,7 @@ public:
                     .handleClose(false)
                     .detach();
             }),
-            engine::onIntent<EscapeBackIntent>([](const EscapeBackIntent&) {
-                if (engine::NavigatorState* navigator = rootNavigatorKey()->currentState()) {
-                    navigator->maybePop();
-                }
-            }),
+            engine::actionFor<EscapeBackIntent>(std::make_shared<EscapeBackAction>()),
         };
         return engine::make<engine::Shortcuts>(
             std::move(shortcuts), engine::make<engine::Actions>(std::move(actions), view().child));

@@ -6,7 +6,6 @@
 #include "app/application.h"
 #include "app/common/platform_config_loader.h"
 #include "app/common/shell/dialog.h"
-#include "app/common/shell/overlay_views.h"
 #include "app/core/error_messages.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/current_localizations.h"
@@ -381,15 +380,9 @@ private:
         auto* ctx = &context();
         auto builder = [](engine::BuildContext& c) -> ViewPtr {
             const AppLocalizations l10n = currentLocalizations(c);
-            auto close = [](bool value) {
-                return [value](engine::BuildContext& cc) {
-                    if (auto* n = engine::Navigator::of(cc))
-                        n->pop(QVariant(value));
-                };
-            };
-            return make<AlertDialog>(l10n.clearData(), plainMessage(l10n.clearDataAndExitTip()),
-                                     std::vector<DialogAction>{{l10n.cancel(), close(false)},
-                                                               {l10n.confirm(), close(true)}});
+            return messageDialog(
+                l10n.clearData(), plainMessage(l10n.clearDataAndExitTip()),
+                {{l10n.cancel(), QVariant(false)}, {l10n.confirm(), QVariant(true)}});
         };
         const QVariant result = co_await dialogs().showCommonDialog(builder, ctx, true);
         co_return result.isValid() && result.typeId() == QMetaType::Bool&& result.toBool();

@@ -204,6 +204,8 @@ public:
             // Routes the page pushes stay in the page's area beside the sidebar.
             const engine::Navigator::Options o = orlith::RootPage(page).navigatorOptions();
             engine::FocusOptions focus;
+            // Tab goes on from the page's last control to the sidebar; the arrows stop.
+            focus.traversalEdgeBehavior = engine::TraversalEdgeBehavior::parentScope;
             focus.directionalTraversalEdgeBehavior = engine::TraversalEdgeBehavior::stop;
             page = make<engine::FocusScope>(
                 focus,

@@ -2,7 +2,9 @@
 
 #include "app/ui/icons/app_glyphs.h"
 #include "base/task.h"
+#include "engine/focus/focus_view.h"
 #include "engine/views/basic.h"
+#include "engine/views/exclude_semantics.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/checkbox.h"
 #include "orlith_ui/color.h"
@@ -109,12 +111,18 @@ ViewPtr ListItem::build(engine::BuildContext& context) const {
                     orlith::LabelButtonOptions o;
                     o.onTap = opener;
                     o.style = style;
-                    return make<orlith::TextButton>(
+                    ViewPtr button = make<orlith::TextButton>(
                         o, engine::row({make<engine::Flexible>(make<engine::ConstrainedBox>(
                                             engine::BoxConstraints(0, 160, 0, engine::kInfinity),
                                             make<orlith::PopupValueText>(text))),
                                         make<orlith::GlyphIcon>(upDownChevron(), g)},
                                        r));
+                    // The row is the one control (it opens the same menu): for the keyboard
+                    // and a screen reader the button is the value the row shows.
+                    engine::SemanticsConfiguration value;
+                    value.label = text;
+                    return make<engine::Semantics>(
+                        value, engine::excludeFocus(make<engine::ExcludeSemantics>(button)));
                 },
                 [texts = optionTexts, selected = selectedOption,
                  pick = onOption](engine::BuildContext&) -> ViewPtr {
@@ -138,12 +146,8 @@ ViewPtr ListItem::build(engine::BuildContext& context) const {
                 },
                 anchor);
         }
-        case ListItemKind::checkbox: {
-            std::function<void()> tap;
-            if (onChanged)
-                tap = [fn = onChanged, v = value] { fn(!v); };
-            return buildRow(context, tap, make<orlith::Checkbox>(value, onChanged));
-        }
+        case ListItemKind::checkbox:
+            return buildControlRow(context, make<orlith::Checkbox>(value, onChanged));
         case ListItemKind::open: {
             ViewPtr trailing = parts.trailing;
             if (!trailing) {
@@ -178,24 +182,29 @@ ViewPtr ListItem::build(engine::BuildContext& context) const {
             };
             return buildRow(context, tap, trailing);
         }
-        case ListItemKind::toggle: {
-            std::function<void()> tap;
-            if (onChanged)
-                tap = [fn = onChanged, v = value] { fn(!v); };
-            // One switch for a screen reader: the row, named by its title; the switch drawn
-            // in it is a picture of its state.
-            engine::SemanticsConfiguration picture;
-            picture.isHidden = true;
-            engine::SemanticsConfiguration row;
-            row.annotatesChild = true;
-            row.isToggled = value;
-            return make<engine::Semantics>(
-                row,
-                buildRow(context, tap,
-                         make<engine::Semantics>(picture, make<orlith::Switch>(value, onChanged))));
-        }
+        case ListItemKind::toggle:
+            return buildControlRow(context, make<orlith::Switch>(value, onChanged));
     }
     return nullptr;
+}
+
+ViewPtr ListItem::buildControlRow(engine::BuildContext& context, ViewPtr control) const {
+    std::function<void()> tap;
+    if (onChanged)
+        tap = [fn = onChanged, v = value] { fn(!v); };
+    // One control for the keyboard and a screen reader: the row, named by its title and
+    // carrying the value; the box or switch drawn in it is a picture that takes no focus.
+    engine::SemanticsConfiguration row;
+    row.annotatesChild = true;
+    if (kind == ListItemKind::checkbox)
+        row.isChecked = value;
+    else
+        row.isToggled = value;
+    engine::SemanticsConfiguration picture;
+    picture.isHidden = true;
+    return make<engine::Semantics>(
+        row, buildRow(context, tap,
+                      engine::excludeFocus(make<engine::Semantics>(picture, std::move(control)))));
 }
 
 ViewPtr ListItem::buildRow(engine::BuildContext& context, std::function<void()> tap,
@@ -229,6 +238,8 @@ ViewPtr ListItem::buildRow(engine::BuildContext& context, std::function<void()> 
     p.look = orlith::PressLook::ink;
     p.onPressed = std::move(tap);
     p.childFills = true;
+    // A row that can be pressed shows it under the pointer, as a grouped row's card does.
+    p.hoverTint = true;
     return make<orlith::PressSurface>(std::move(p), std::move(row));
 }
 

@@ -92,6 +92,8 @@ public:
     // The row builder the forms share: the trailing view defaults to the row's own.
     engine::ViewPtr buildRow(engine::BuildContext& context, std::function<void()> tap,
                              engine::ViewPtr trailing) const;
+    // A check box or switch row: one control, the row, that the drawn control stands in.
+    engine::ViewPtr buildControlRow(engine::BuildContext& context, engine::ViewPtr control) const;
 };
 
 }  // namespace velquin

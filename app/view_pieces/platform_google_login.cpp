@@ -23,11 +23,13 @@
 #include "base/delay.h"
 #include "base/executor.h"
 #include "engine/views/basic.h"
+#include "engine/views/exclude_semantics.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/card.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/layout_scopes.h"
+#include "orlith_ui/loading.h"
 #include "orlith_ui/text_field.h"
 #include "orlith_ui/typography.h"
 #include "reactive/views/consumer.h"
@@ -163,15 +165,32 @@ public:
             };
         }
         submit.style = platformAuthButtonStyle(context);
-        submit.icon = make<engine::SizedBox>(
-            20.0, 20.0,
-            make<AppImage>(ImageSource::asset(QStringLiteral("assets/images/google-signin.png")),
-                           20.0));
+        // While the browser is out, the button is a progress notice rather than a control:
+        // a spinner in place of the logo, the instruction in the readable colour, and a live
+        // region that reads it out instead of a disabled button.
+        if (busy_) {
+            const orlith::ColorScheme& scheme = orlith::BuildContextExtension::colorScheme(context);
+            submit.style->foregroundColor =
+                orlith::StateValue<orlith::Color>::all(scheme.onSurfaceVariant);
+            submit.icon = make<engine::SizedBox>(20.0, 20.0, make<orlith::ActivityIndicator>(18.0));
+        } else {
+            submit.icon = make<engine::SizedBox>(
+                20.0, 20.0,
+                make<AppImage>(
+                    ImageSource::asset(QStringLiteral("assets/images/google-signin.png")), 20.0));
+        }
         const QString label = busy_          ? l10n.platformGoogleWaiting()
                               : verifyEmail_ ? l10n.platformLogin()
                                              : l10n.platformGoogleContinue();
-        items.push_back(make<orlith::OutlinedButton>(std::move(submit), simpleText(label),
-                                                     engine::valueKey("google-submit")));
+        ViewPtr button = make<orlith::OutlinedButton>(std::move(submit), simpleText(label),
+                                                      engine::valueKey("google-submit"));
+        if (busy_) {
+            engine::SemanticsConfiguration waiting;
+            waiting.liveRegion = true;
+            waiting.label = label;
+            button = make<engine::Semantics>(waiting, make<engine::ExcludeSemantics>(button));
+        }
+        items.push_back(std::move(button));
         if (o.registration && !o.termsAccepted) {
             items.push_back(simpleText(l10n.platformGoogleTermsHint(), caption, std::nullopt,
                                        engine::TextAlign::center));

@@ -192,8 +192,9 @@ ViewPtr PlatformUnreadDot::build(engine::BuildContext& context) const {
         return child;
     }
     const orlith::ColorScheme& scheme = orlith::BuildContextExtension::colorScheme(context);
+    // A state of the control it marks, not its name: the button stays named by what it does.
     engine::SemanticsConfiguration label;
-    label.label = AppLocalizations::of(context).platformNotificationUnread();
+    label.value = AppLocalizations::of(context).platformNotificationUnread();
     ViewPtr dot = make<engine::Semantics>(
         label,
         make<engine::SizedBox>(

@@ -18,6 +18,7 @@
 #include "app/views/screen_links.h"
 #include "app/views/simple/style.h"
 #include "engine/focus/focus_manager.h"
+#include "engine/focus/focus_view.h"
 #include "engine/navigation/navigator.h"
 #include "engine/views/basic.h"
 #include "engine/views/gesture_detector.h"
@@ -28,6 +29,8 @@
 #include "orlith_ui/icons/glyph_icon.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/page_transition.h"
+#include "orlith_ui/press_region.h"
+#include "orlith_ui/shape.h"
 #include "orlith_ui/typography.h"
 
 namespace velquin {
@@ -169,32 +172,36 @@ private:
         bar.color =
             orlith::toEngineColor(selected ? scheme.primary : scheme.primary.withAlpha(0.0f));
         auto self = weak(this);
-        engine::GestureCallbacks tap;
-        tap.onTap = [self, toQr] {
+        // A control the keyboard reaches and presses, with the kit's halo and ring.
+        orlith::PressRegion::Options tap;
+        tap.onPressed = [self, toQr] {
             if (auto* s = self.get()) {
                 s->selectTab(toQr);
             }
         };
+        tap.shape = orlith::AppShape::all(8);
+        tap.overlay.emplace(orlith::PressOverlay::standard());
         engine::SemanticsConfiguration sem;
         sem.isButton = true;
         sem.isSelected = selected;
         sem.mergesDescendants = true;
         return make<engine::Expanded>(make<engine::Semantics>(
             sem,
-            make<engine::GestureDetector>(
-                tap,
-                engine::column(
-                    {make<engine::Padding>(
-                         engine::EdgeInsets::symmetric(8, 10),
-                         engine::row({make<orlith::GlyphIcon>(glyph, icon),
-                                      make<engine::SizedBox>(6.0, std::nullopt),
-                                      make<engine::Flexible>(simpleText(text, style, 1))},
-                                     engine::rowConfig(engine::MainAxisAlignment::center))),
-                     make<engine::Container>(bar)},
-                    engine::columnConfig(engine::MainAxisAlignment::start,
-                                         engine::CrossAxisAlignment::stretch,
-                                         engine::MainAxisSize::min)),
-                engine::HitTestBehavior::opaque),
+            make<orlith::FocusRing>(
+                orlith::AppShape::all(8),
+                make<orlith::PressRegion>(
+                    tap,
+                    engine::column(
+                        {make<engine::Padding>(
+                             engine::EdgeInsets::symmetric(8, 10),
+                             engine::row({make<orlith::GlyphIcon>(glyph, icon),
+                                          make<engine::SizedBox>(6.0, std::nullopt),
+                                          make<engine::Flexible>(simpleText(text, style, 1))},
+                                         engine::rowConfig(engine::MainAxisAlignment::center))),
+                         make<engine::Container>(bar)},
+                        engine::columnConfig(engine::MainAxisAlignment::start,
+                                             engine::CrossAxisAlignment::stretch,
+                                             engine::MainAxisSize::min)))),
             engine::valueKey(key)));
     }
     ViewPtr tabs(engine::BuildContext& context, const AppLocalizations& l10n) {
@@ -340,8 +347,8 @@ private:
         engine::SemanticsConfiguration picture;
         picture.isHidden = true;
         ViewPtr box = make<engine::Semantics>(
-            picture, make<engine::IgnorePointer>(make<engine::SizedBox>(
-                         22.0, 22.0, make<orlith::Checkbox>(remember_, [](bool) {}))));
+            picture, engine::excludeFocus(make<engine::IgnorePointer>(make<engine::SizedBox>(
+                         22.0, 22.0, make<orlith::Checkbox>(remember_, [](bool) {})))));
         ViewPtr rememberButton = make<engine::Semantics>(
             sem,
             make<orlith::TextButton>(

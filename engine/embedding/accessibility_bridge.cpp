@@ -43,6 +43,9 @@ QAccessible::Role roleOf(const SemanticsConfiguration& c) {
         return QAccessible::Heading;
     if (c.isImage)
         return QAccessible::Graphic;
+    // A route's scope that names itself: a dialog or a side sheet over the page.
+    if (c.scopesRoute && c.namesRoute)
+        return QAccessible::Dialog;
     if (c.scopesRoute)
         return QAccessible::Pane;
     if (!c.label.isEmpty() || !c.value.isEmpty())
@@ -55,6 +58,7 @@ QAccessible::State stateOf(const SemanticsConfiguration& c) {
     s.focused = c.isFocused;
     s.focusable = c.isFocusable || c.isTextField || c.actions.count(SemanticsAction::focus) != 0;
     s.selected = c.isSelected;
+    s.modal = c.scopesRoute && c.namesRoute;
     s.checkable = c.isChecked.has_value() || c.isToggled.has_value();
     s.checked = c.isChecked.value_or(false) || c.isToggled.value_or(false);
     s.disabled = c.isEnabled.has_value() && !*c.isEnabled;
@@ -123,14 +127,15 @@ QAccessible::State changedStates(const QAccessible::State& a, const QAccessible:
     d.focused = a.focused != b.focused;
     d.focusable = a.focusable != b.focusable;
     d.selected = a.selected != b.selected;
+    d.modal = a.modal != b.modal;
     d.checkable = a.checkable != b.checkable;
     d.checked = a.checked != b.checked;
     d.disabled = a.disabled != b.disabled;
     d.editable = a.editable != b.editable;
     d.passwordEdit = a.passwordEdit != b.passwordEdit;
     d.selectableText = a.selectableText != b.selectableText;
-    any = d.focused || d.focusable || d.selected || d.checkable || d.checked || d.disabled ||
-          d.editable || d.passwordEdit || d.selectableText;
+    any = d.focused || d.focusable || d.selected || d.modal || d.checkable || d.checked ||
+          d.disabled || d.editable || d.passwordEdit || d.selectableText;
     return d;
 }
 

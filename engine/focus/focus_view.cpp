@@ -64,7 +64,9 @@ public:
             });
         }
         ViewPtr child = view().child;
-        if (view().options.includeSemantics) {
+        // A scope only passes focus on to what it holds: the controls inside say they are
+        // focusable, not every first node below the scope.
+        if (view().options.includeSemantics && !view().isScope()) {
             SemanticsConfiguration c;
             c.annotatesChild = true;
             c.isFocusable = n->canRequestFocus();

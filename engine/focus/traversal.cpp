@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "engine/focus/focus_view.h"
@@ -82,6 +83,40 @@ bool inside(const FocusNode& scope, const FocusNode& n) {
     return scope.isAncestorOf(n);
 }
 
+// What Tab steps through in a scope: its own focusable nodes, and each scope inside it that
+// holds any as one item where it stands, so a page's controls are visited together and the
+// controls around the page before or after all of them.
+std::vector<FocusNode*> unitsOf(const FocusNode& scope) {
+    std::vector<FocusNode*> out;
+    std::function<void(const FocusNode&)> visit = [&](const FocusNode& n) {
+        if (!n.descendantsAreFocusable() || !n.descendantsAreTraversable())
+            return;
+        for (FocusNode* c : n.children()) {
+            if (c->isScope()) {
+                if (!c->skipTraversal() && !c->traversalDescendants().empty())
+                    out.push_back(c);
+                continue;
+            }
+            visit(*c);
+            if (!c->skipTraversal() && c->canRequestFocus())
+                out.push_back(c);
+        }
+    };
+    visit(scope);
+    return out;
+}
+
+// The node Tab reaches in `unit`: the unit itself, or, for a scope, its first (or last) item
+// in the policy's order, entered further while that is a scope.
+FocusNode* enter(const FocusTraversalPolicy& policy, FocusNode* unit, bool forward,
+                 const FocusNode& current) {
+    while (unit && unit->isScope()) {
+        auto sorted = policy.sortDescendants(unitsOf(*unit), current);
+        unit = sorted.empty() ? nullptr : forward ? sorted.front() : sorted.back();
+    }
+    return unit;
+}
+
 }  // namespace
 
 FocusTraversalPolicy::FocusTraversalPolicy(RequestFocusCallback requestFocus)
@@ -111,12 +146,7 @@ FocusTraversalPolicy& FocusTraversalPolicy::of(const FocusNode& node) {
 
 FocusNode* FocusTraversalPolicy::findFirstFocus(FocusNode& current, bool fromEnd) {
     FocusScopeNode* scope = current.nearestScope();
-    if (!scope)
-        return nullptr;
-    auto sorted = sortDescendants(scope->traversalDescendants(), current);
-    if (sorted.empty())
-        return nullptr;
-    return fromEnd ? sorted.back() : sorted.front();
+    return scope ? enter(*this, scope, !fromEnd, current) : nullptr;
 }
 
 FocusNode* FocusTraversalPolicy::findFirstFocusInDirection(FocusNode& current,
@@ -148,26 +178,29 @@ bool FocusTraversalPolicy::moveFocus(FocusNode& current, bool forward) {
     FocusScopeNode* scope = current.nearestScope();
     if (!scope)
         return false;
+    const auto align = forward ? ScrollAlignmentPolicy::keepVisibleAtEnd
+                               : ScrollAlignmentPolicy::keepVisibleAtStart;
+    auto focus = [&](FocusNode* n) {
+        if (!n || n == &current)
+            return false;
+        requestFocus(*n, align);
+        return true;
+    };
+    // The item the move starts from: the node, then the scope it has left.
+    FocusNode* from = &current;
     for (FocusScopeNode* s = scope; s;) {
-        auto sorted = sortDescendants(s->traversalDescendants(), current);
+        auto sorted = sortDescendants(unitsOf(*s), current);
         if (sorted.empty())
             return false;
-        auto it = std::find(sorted.begin(), sorted.end(), &current);
-        auto align = forward ? ScrollAlignmentPolicy::keepVisibleAtEnd
-                             : ScrollAlignmentPolicy::keepVisibleAtStart;
+        auto it = std::find(sorted.begin(), sorted.end(), from);
         if (it == sorted.end()) {
             // Nothing in the scope has focus yet: the first (or last) one gets it.
-            requestFocus(forward ? *sorted.front() : *sorted.back(), align);
-            return true;
+            return focus(enter(*this, forward ? sorted.front() : sorted.back(), forward, current));
         }
-        if (forward && it + 1 != sorted.end()) {
-            requestFocus(**(it + 1), align);
-            return true;
-        }
-        if (!forward && it != sorted.begin()) {
-            requestFocus(**(it - 1), align);
-            return true;
-        }
+        if (forward && it + 1 != sorted.end())
+            return focus(enter(*this, *(it + 1), forward, current));
+        if (!forward && it != sorted.begin())
+            return focus(enter(*this, *(it - 1), forward, current));
         switch (s->traversalEdgeBehavior) {
             case TraversalEdgeBehavior::stop:
                 return false;
@@ -176,17 +209,14 @@ bool FocusTraversalPolicy::moveFocus(FocusNode& current, bool forward) {
                 return true;
             case TraversalEdgeBehavior::parentScope:
                 if (FocusScopeNode* parent = s->enclosingScope()) {
+                    from = s;
                     s = parent;
                     continue;
                 }
                 [[fallthrough]];
-            case TraversalEdgeBehavior::closedLoop: {
-                FocusNode* wrap = forward ? sorted.front() : sorted.back();
-                if (wrap == &current)
-                    return false;
-                requestFocus(*wrap, align);
-                return true;
-            }
+            case TraversalEdgeBehavior::closedLoop:
+                return focus(
+                    enter(*this, forward ? sorted.front() : sorted.back(), forward, current));
         }
         return false;
     }

@@ -1,6 +1,7 @@
 #include "engine/navigation/routes.h"
 
 #include "engine/focus/focus_view.h"
+#include "engine/views/exclude_semantics.h"
 #include "engine/views/gesture_detector.h"
 #include "engine/views/page_storage.h"
 
@@ -147,6 +148,22 @@ public:
     }
 };
 
+// Whether an active route above `route` in its navigator covers it: one that does not leave
+// the focus below it (a menu over a field being edited does).
+bool coveredByRouteAbove(const Route& route) {
+    NavigatorState* navigator = route.navigator();
+    if (!navigator || !route.isActive())
+        return false;
+    bool above = false;
+    for (Route* r : navigator->history()) {
+        if (r == &route)
+            above = true;
+        else if (above && r->isActive() && !r->leavesFocus())
+            return true;
+    }
+    return false;
+}
+
 // Only the current route's controls take focus, so Tab never reaches a covered page; a
 // route that becomes current takes the focus (its last focused control gets it back). The
 // node is the route's own; the view keeps the route alive while the node is in the tree.
@@ -173,6 +190,13 @@ public:
             focusAfterFrame();
     }
     ViewPtr build(BuildContext&) override {
+        // A page of a nested navigator (a page beside a sidebar) lets Tab go on to the controls
+        // around it at its edges; dialogs, and the routes of the root navigator, keep Tab in.
+        NavigatorState* navigator = route_->navigator();
+        const bool nested = navigator && Navigator::of(navigator->context()) != nullptr;
+        route_->focusScopeNode().traversalEdgeBehavior = nested && route_->opaque()
+                                                             ? TraversalEdgeBehavior::parentScope
+                                                             : TraversalEdgeBehavior::closedLoop;
         FocusOptions o;
         o.focusNode = &route_->focusScopeNode();
         o.descendantsAreFocusable = view().current;
@@ -342,6 +366,13 @@ std::vector<OverlayEntryPtr> ModalRoute::createOverlayEntries() {
                 [route](BuildContext& inner) { return route->buildFlexibleTransitions(inner); });
             page = make<IgnorePointer>(make<RepaintBoundary>(page),
                                        route->lifecycle() == RouteLifecycle::popping);
+            // A route covered by another one is out of reach for a screen reader as it is for
+            // the pointer and the keyboard: its page stays drawn but leaves the semantics tree.
+            // An empty node keeps its place, so the routes above keep their accessible objects.
+            SemanticsConfiguration place;
+            place.isSemanticBoundary = true;
+            page = make<Semantics>(
+                place, make<ExcludeSemantics>(std::move(page), coveredByRouteAbove(*route)));
             return make<ModalScope>(route, route->scopeVersion_,
                                     make<RouteFocusScope>(route->holdsFocus(), r,
                                                           make<RoutePageStorage>(make<Offstage>(

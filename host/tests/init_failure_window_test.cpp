@@ -24,6 +24,8 @@
 #include "engine/services/method_channel.h"
 #include "engine/views/basic.h"
 #include "host/native_plugins.h"
+#include "orlith_ui/liquid_glass.h"
+#include "orlith_ui/selectable_text.h"
 #include "platform/plugins/tests/desktop_session.h"
 #include "platform/secure_storage.h"
 
@@ -61,17 +63,22 @@ engine::Element* byKey(engine::WindowHost& window, const char* key) {
     return found.empty() ? nullptr : found.front();
 }
 
-// Text views showing `text`, their opacity as painted (the product of the fades above them).
+// Text views showing `text` (or a dialog's selectable message), their opacity as painted (the
+// product of the fades above them).
 double shownOpacity(engine::WindowHost& window, const QString& text) {
     double best = -1;
     for (engine::Element* e : findAll(window, [&](engine::Element& el) {
-             const auto* t = dynamic_cast<const engine::RichText*>(&el.view());
-             return t && t->config.text.toPlainText() == text;
+             if (const auto* t = dynamic_cast<const engine::RichText*>(&el.view()))
+                 return t->config.text.toPlainText() == text;
+             const auto* s = dynamic_cast<const orlith::SelectableText*>(&el.view());
+             return s && s->options.span && s->options.span->toPlainText() == text;
          })) {
         double opacity = 1;
         for (engine::Element* up = e; up; up = up->parent()) {
             if (const auto* f = dynamic_cast<const engine::FadeTransition*>(&up->view()))
                 opacity *= f->opacity->value();
+            if (const auto* g = dynamic_cast<const orlith::LiquidGlassFade*>(&up->view()))
+                opacity *= g->opacity->value();
         }
         best = std::max(best, opacity);
     }

@@ -207,6 +207,14 @@ TEST_F(ControlsTest, CheckboxAnimatesAndDisabledIgnoresTaps) {
         [](const engine::SemanticsNode& n) { return n.config.isChecked.has_value(); })[0];
     EXPECT_EQ(node->config.isChecked, true);
     EXPECT_EQ(node->config.isEnabled, false);
+    EXPECT_FALSE(node->hasAction(engine::SemanticsAction::tap));
+
+    // A screen reader toggles an enabled box through its one node.
+    show(make<Checkbox>(false, [&](bool v) { asked.push_back(v); }));
+    const auto* box = tester.semantics()->findAll(
+        [](const engine::SemanticsNode& n) { return n.config.isChecked.has_value(); })[0];
+    EXPECT_TRUE(tester.performSemanticsAction(box->id, engine::SemanticsAction::tap));
+    EXPECT_EQ(asked, (std::vector<bool>{true, true}));
 }
 
 TEST_F(ControlsTest, CardColoursPaddingAndChip) {

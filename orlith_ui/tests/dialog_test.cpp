@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include "engine/navigation/navigator.h"
+#include "engine/scrolling/scrollable.h"
 #include "engine/scrolling/single_child_scroll_view.h"
 #include "engine/views/directionality.h"
 #include "orlith_ui/buttons.h"
@@ -13,6 +14,7 @@
 #include "orlith_ui/surface.h"
 #include "orlith_ui/tests/english_texts.h"
 #include "orlith_ui/tests/kit_fixture.h"
+#include "orlith_ui/theme_data.h"
 
 namespace orlith {
 namespace {
@@ -279,6 +281,79 @@ TEST_F(DialogTest, TheBodyShrinksToShortTextAndScrollsLongText) {
         QDir().mkpath(dir);
         tester.render().save(dir + QString("/alert_dialog_%1.png").arg(c.name));
     }
+}
+
+// The secondary action's fill rises one level above the dialog (in a light theme the two
+// would otherwise be one colour and the action would read as loose text); the default one is
+// primary.
+TEST_F(AlertRouteTest, TheSecondaryActionStandsOutOfTheDialog) {
+    for (Brightness b : {Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(b == Brightness::dark ? "dark" : "light");
+        ThemeData::Options t;
+        t.brightness = b;
+        scope.theme = ThemeData::create(t);
+        SetUp();
+        LabelButtonOptions o;
+        o.onTap = [] {};
+        open(true, {make<TextButton>(o, engine::text("Close")),
+                    make<TextButton>(o, engine::text("View details"))});
+        tester.pumpAndSettle();
+        const ColorScheme& s = scope.theme->scheme();
+        const bool dark = b == Brightness::dark;
+        const Color frame =
+            SurfaceLevelExt::colorOf(dark ? SurfaceLevel::block : SurfaceLevel::card, s);
+        const Color raised =
+            SurfaceLevelExt::colorOf(dark ? SurfaceLevel::inset : SurfaceLevel::block, s);
+        const engine::Rect card = tester.globalRect(one<Surface>());
+        const engine::Rect close = tester.globalRect(tester.findByText("Close")[0]);
+        const QImage shot = tester.render();
+        EXPECT_EQ(shot.pixelColor(int(card.left()) + 20, int(card.top()) + 8),
+                  toEngineColor(frame));
+        EXPECT_EQ(shot.pixelColor(int(close.left()) - 6, int(close.center().y())),
+                  toEngineColor(raised));
+        engine::Navigator::of(*page)->pop();
+        tester.pumpAndSettle();
+    }
+}
+
+// A body taller than the room fades out along the edge beyond which more of it lies.
+TEST_F(AlertRouteTest, ALongBodyFadesWhereItGoesOn) {
+    const engine::Color red = engine::colorFromArgb(0xFFFF0000);
+    const auto body = make<engine::ColoredBox>(red, make<engine::SizedBox>(100.0, 2000.0));
+    [](base::Task<QVariant> t) -> base::Task<void> {
+        co_await std::move(t);
+    }(showFloatingDialog(make<AlertDialog>("Title", body), *page))
+                                      .detach();
+    tester.pumpAndSettle();
+    auto* viewport = box<engine::RenderSingleChildViewport>(one<engine::SingleChildViewport>());
+    ASSERT_NE(viewport, nullptr);
+    const engine::Rect r = tester.globalRect(one<engine::SingleChildViewport>());
+    const int x = int(r.left()) + 50;
+    auto at = [&](double y) { return tester.render().pixelColor(x, int(y)); };
+    // Within a few steps of a colour (the fade's last pixel is not quite solid).
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue()) <
+               40;
+    };
+    const QColor frame =
+        toEngineColor(SurfaceLevelExt::colorOf(SurfaceLevel::card, scope.theme->scheme()));
+    EXPECT_EQ(at(r.center().y()), QColor(red));
+    EXPECT_EQ(at(r.top() + 1), QColor(red)) << "nothing above: no fade at the top";
+    EXPECT_TRUE(near(at(r.bottom() - 1), frame)) << "more below";
+    engine::ScrollPosition* p = nullptr;
+    for (engine::Element* e : tester.findAll([](engine::Element& e) {
+             auto* se = dynamic_cast<engine::StatefulElement*>(&e);
+             return se && dynamic_cast<engine::ScrollableState*>(&se->state());
+         })) {
+        auto& state = static_cast<engine::StatefulElement*>(e)->state();
+        p = static_cast<engine::ScrollableState&>(state).position().get();
+    }
+    ASSERT_NE(p, nullptr);
+    p->jumpTo(p->maxScrollExtent());
+    tester.pumpAndSettle();
+    EXPECT_EQ(at(r.bottom() - 1), QColor(red)) << "at the end: no fade at the bottom";
+    EXPECT_TRUE(near(at(r.top() + 1), frame)) << "more above";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/text/editable_text.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/press_region.h"
+#include "orlith_ui/state_layer.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/tests/kit_fixture.h"
 
@@ -186,12 +187,19 @@ TEST_F(FocusTraversalTest, PressRegionOverlayAndRing) {
     auto alphaAt = [&](Offset p) {
         return QColor::fromRgba(tester.render().pixel(int(p.x()), int(p.y())));
     };
-    // The page behind is transparent: the overlay's alpha shows as is.
+    // The page behind is transparent: the overlay's alpha shows as is, the kit's 0x0A raised
+    // until it is seen on the page colour the region stands on.
+    const ColorScheme& scheme = scope.theme->scheme();
+    const int hovered =
+        qRound(255 * visibleStateLayer(SurfaceLevelExt::colorOf(SurfaceLevel::page, scheme),
+                                       Color(1, 0, 0, 0), float(0x0A) / 255)
+                         .a());
+    EXPECT_GE(hovered, 0x0A);
     tester.hover(r.center());
     pumpMs(20);
-    EXPECT_LT(alphaAt(r.center()).alpha(), 0x0A);  // fading in over 50 ms
+    EXPECT_LT(alphaAt(r.center()).alpha(), hovered);  // fading in over 50 ms
     pumpMs(100);
-    EXPECT_EQ(alphaAt(r.center()).alpha(), 0x0A);
+    EXPECT_EQ(alphaAt(r.center()).alpha(), hovered);
     tester.mouseExit();
     engine::Focus::maybeOf(*tester.find(tester.findByType<engine::SizedBox>()), false)
         ->requestFocus();

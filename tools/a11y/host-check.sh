@@ -4,7 +4,8 @@
 # the AT-SPI registry on that bus. tools/a11y/host_check.py signs in through the accessibility
 # layer alone (finds the fields and the button by name, types into the fields, presses the
 # button), reads the connection page's status after connecting, and dumps the sign-in,
-# connection, lines, store and Me pages (tools/a11y/dump.py), failing on unnamed controls.
+# connection, lines, store and Me pages (tools/a11y/dump.py), failing on unnamed controls;
+# then checks a dialog and Escape, picks a line, buys a plan and signs out.
 #
 #   tools/a11y/host-check.sh [BUILD_DIR]     (default build/test; dumps land in BUILD_DIR/a11y)
 set -euo pipefail

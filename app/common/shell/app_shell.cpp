@@ -2,7 +2,6 @@
 
 #include "app/common/shell/app_tray.h"
 #include "app/common/shell/dialog.h"
-#include "app/common/shell/overlay_views.h"
 #include "app/common/shell/window.h"
 #include "app/core/error_messages.h"
 #include "app/core/system_proxy_queue.h"
@@ -110,13 +109,8 @@ base::Task<void> AppShell::showForcedUpdate(QString releaseText, QString buttonT
         o.title = currentAppLocalizations().tip();
         o.confirmText = buttonText;
         auto builder = [releaseText, buttonText](engine::BuildContext&) {
-            std::vector<DialogAction> actions = {{buttonText, [](engine::BuildContext& c) {
-                                                      if (auto* n = engine::Navigator::of(c)) {
-                                                          n->pop(QVariant(true));
-                                                      }
-                                                  }}};
-            return engine::make<AlertDialog>(currentAppLocalizations().tip(),
-                                             plainMessage(releaseText), std::move(actions));
+            return messageDialog(currentAppLocalizations().tip(), plainMessage(releaseText),
+                                 {{buttonText, QVariant(true)}});
         };
         co_await dialogs().showCommonDialog(builder, nullptr, false);
         std::exception_ptr failed;

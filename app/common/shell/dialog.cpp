@@ -3,7 +3,6 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "app/common/shell/overlay_views.h"
 #include "app/common/shell/root_navigator.h"
 #include "app/common/util/print.h"
 #include "app/l10n/app_localizations.h"
@@ -11,7 +10,11 @@
 #include "engine/focus/focus_manager.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
+#include "engine/views/basic.h"
 #include "orlith_ui/banner.h"
+#include "orlith_ui/buttons.h"
+#include "orlith_ui/dialog.h"
+#include "orlith_ui/selectable_text.h"
 
 namespace velquin {
 
@@ -61,6 +64,29 @@ DialogMessage plainMessage(QString text) {
     return engine::TextSpan{std::move(text), {}, {}};
 }
 
+engine::ViewPtr messageDialog(QString title, DialogMessage message,
+                              std::vector<DialogAnswer> answers, bool destructive) {
+    std::vector<engine::ViewPtr> actions;
+    for (DialogAnswer& answer : answers) {
+        actions.push_back(engine::make<engine::Builder>(
+            [label = std::move(answer.label),
+             value = std::move(answer.value)](engine::BuildContext& c) -> engine::ViewPtr {
+                orlith::LabelButtonOptions o;
+                o.onTap = [&c, value] {
+                    if (engine::NavigatorState* n = engine::Navigator::of(c)) {
+                        n->pop(value);
+                    }
+                };
+                return engine::make<orlith::TextButton>(std::move(o), engine::text(label));
+            }));
+    }
+    orlith::SelectableText::Options text;
+    text.span = std::move(message);
+    return engine::make<orlith::AlertDialog>(std::move(title),
+                                             engine::make<orlith::SelectableText>(std::move(text)),
+                                             std::move(actions), destructive);
+}
+
 bool isOpenableUrl(const QString& url) {
     QUrl parsed(url, QUrl::TolerantMode);
     const QString scheme = parsed.scheme().toLower();
@@ -91,7 +117,7 @@ engine::BuildContext* Dialogs::dialogContext() {
         if (route == nullptr) {
             break;
         }
-        if (dynamic_cast<AlertHostRoute*>(route) != nullptr) {
+        if (dynamic_cast<orlith::AlertHostRoute*>(route) != nullptr) {
             return navigatorElementOf(*route);
         }
         engine::NavigatorState* holder = route->navigator();
@@ -110,20 +136,9 @@ base::Task<QVariant> Dialogs::showCommonDialog(
     if (where == nullptr) {
         throw std::logic_error("a dialog needs the app's view");
     }
-    // The place may be a navigator itself (the root's, or the one of an alert's route).
-    engine::NavigatorState* navigator = nullptr;
-    if (auto* element = dynamic_cast<engine::StatefulElement*>(where)) {
-        navigator = dynamic_cast<engine::NavigatorState*>(&element->state());
-    }
-    if (navigator == nullptr) {
-        navigator = engine::Navigator::of(*where);
-    }
-    if (navigator == nullptr) {
-        throw std::logic_error("a dialog needs a navigator");
-    }
-    const QString closeLabel = textsAt(*where).close();
-    co_return co_await showFloatingDialog(*navigator, std::move(builder),
-                                          dismissible.value_or(true), closeLabel);
+    // Built in the dialog's own place, so that its texts are that place's language.
+    co_return co_await orlith::showFloatingDialog(engine::make<engine::Builder>(std::move(builder)),
+                                                  *where, dismissible.value_or(true));
 }
 
 base::Task<std::optional<bool>> Dialogs::showMessageWith(bool cancelButton,
@@ -132,20 +147,13 @@ base::Task<std::optional<bool>> Dialogs::showMessageWith(bool cancelButton,
                                                          MessageOptions options) {
     auto builder = [cancelButton, message, options](engine::BuildContext& context) {
         const AppLocalizations l10n = textsAt(context);
-        auto close = [](bool value) {
-            return [value](engine::BuildContext& c) {
-                if (engine::NavigatorState* n = engine::Navigator::of(c)) {
-                    n->pop(QVariant(value));
-                }
-            };
-        };
-        std::vector<DialogAction> actions;
+        std::vector<DialogAnswer> answers;
         if (cancelButton) {
-            actions.push_back({options.cancelText.value_or(l10n.cancel()), close(false)});
+            answers.push_back({options.cancelText.value_or(l10n.cancel()), QVariant(false)});
         }
-        actions.push_back({options.confirmText.value_or(l10n.confirm()), close(true)});
-        return engine::make<AlertDialog>(options.title.value_or(l10n.tip()), message,
-                                         std::move(actions), options.destructive);
+        answers.push_back({options.confirmText.value_or(l10n.confirm()), QVariant(true)});
+        return messageDialog(options.title.value_or(l10n.tip()), message, std::move(answers),
+                             options.destructive);
     };
     QVariant result = co_await showCommonDialog(builder, nullptr, dismissible);
     if (!result.isValid() || result.typeId() != QMetaType::Bool) {

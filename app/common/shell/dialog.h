@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/providers/actions/command_shell.h"
 #include "base/task.h"
@@ -27,6 +28,18 @@ struct MessageOptions {
     std::optional<QString> cancelText;
     bool destructive = false;
 };
+
+// One button of a message dialog: its label and the value the dialog closes with.
+struct DialogAnswer {
+    QString label;
+    QVariant value;
+};
+
+// The kit's alert dialog for a message: the message as selectable text and one text button
+// per answer, in order (the last is the default one, or the destructive one), each closing
+// the dialog with its value.
+engine::ViewPtr messageDialog(QString title, DialogMessage message,
+                              std::vector<DialogAnswer> answers, bool destructive = false);
 
 // Opens an external link in the system's browser; false when it could not.
 using UrlLauncher = std::function<base::Task<bool>(QString url)>;

@@ -209,35 +209,86 @@ TEST_F(HotKeyManagerTest, ControlWHidesTheWindowWithoutExiting) {
     setCommandShell(&shell);
 }
 
-TEST_F(HotKeyManagerTest, EscapePopsTheRootNavigatorsTopRoute) {
+// Escape pops where there is a route to go back from: a page pushed in a nested navigator
+// (from the focus inside it, or from a control beside it, as the sidebar is), then one pushed
+// on the root; a page kept off screen is passed by; on the first routes it does nothing, and
+// the root route's own back handling (which would hide the window) is never asked.
+TEST_F(HotKeyManagerTest, EscapePopsOnlyWhereThereIsARouteToGoBackFrom) {
     HeldService held;
-    auto page = [](const QString& name) -> engine::RoutePtr {
+    engine::FocusOptions autofocus;
+    autofocus.autofocus = true;
+    auto focusable =
+        engine::make<engine::Focus>(autofocus, engine::make<engine::SizedBox>(10.0, 10.0));
+    auto page = [focusable](const QString& name) -> engine::RoutePtr {
         return std::make_shared<engine::PageRouteBuilder>(
-            [](engine::BuildContext&, const engine::DoubleAnimationPtr&,
-               const engine::DoubleAnimationPtr&) {
-                return engine::make<engine::SizedBox>(10.0, 10.0);
-            },
+            [focusable](engine::BuildContext&, const engine::DoubleAnimationPtr&,
+                        const engine::DoubleAnimationPtr&) { return focusable; },
             engine::RouteSettings{name, {}});
     };
+    auto shownKey = engine::globalKey<engine::NavigatorState>();
+    auto hiddenKey = engine::globalKey<engine::NavigatorState>();
+    engine::FocusNode beside{QStringLiteral("beside")};
+    int backRequests = 0;
+    engine::Navigator::Options nested;
+    nested.onGenerateRoute = [page](const engine::RouteSettings& s) { return page(s.name); };
     engine::Navigator::Options options;
-    options.onGenerateRoute = [page](const engine::RouteSettings& s) { return page(s.name); };
+    options.onGenerateRoute = [&](const engine::RouteSettings& s) -> engine::RoutePtr {
+        return std::make_shared<engine::PageRouteBuilder>(
+            [&](engine::BuildContext&, const engine::DoubleAnimationPtr&,
+                const engine::DoubleAnimationPtr&) {
+                engine::FocusOptions b;
+                b.focusNode = &beside;
+                return engine::make<engine::PopScope>(
+                    engine::row(
+                        {engine::make<engine::Focus>(b, engine::make<engine::SizedBox>(10.0, 10.0)),
+                         engine::make<engine::SizedBox>(
+                             100.0, 100.0, engine::make<engine::Navigator>(nested, shownKey)),
+                         engine::make<engine::SizedBox>(
+                             100.0, 100.0,
+                             engine::excludeFocus(
+                                 engine::make<engine::Navigator>(nested, hiddenKey)))}),
+                    false, [&](bool, const QVariant&) { ++backRequests; });
+            },
+            s);
+    };
     auto service = held.service();
     mount([&](engine::ViewPtr) {
         return engine::make<HotKeyManager>(
             engine::make<engine::Navigator>(options, rootNavigatorKey()), service);
     });
-    engine::NavigatorState* navigator = rootNavigatorKey()->currentState();
-    ASSERT_TRUE(navigator);
-    navigator->push(page("details"));
+    engine::NavigatorState* root = rootNavigatorKey()->currentState();
+    engine::NavigatorState* shown = shownKey->currentState();
+    engine::NavigatorState* hidden = hiddenKey->currentState();
+    ASSERT_TRUE(root && shown && hidden);
+    hidden->push(page("kept off screen"));
+    shown->push(page("details"));
     advance(1000);
-    ASSERT_EQ(navigator->history().size(), 2u);
+    ASSERT_EQ(shown->history().size(), 2u);
     EXPECT_TRUE(tester.sendKey(Qt::Key_Escape));
     advance(1000);
-    EXPECT_EQ(navigator->history().size(), 1u);
-    // Nothing left to pop: the key goes on.
+    EXPECT_EQ(shown->history().size(), 1u);
+    // From beside the page.
+    shown->push(page("details"));
+    advance(1000);
+    beside.requestFocus();
     tester.sendKey(Qt::Key_Escape);
     advance(1000);
-    EXPECT_EQ(navigator->history().size(), 1u);
+    EXPECT_EQ(shown->history().size(), 1u);
+    // On the first route of both: nothing, and the page kept off screen stays as it was.
+    tester.sendKey(Qt::Key_Escape);
+    advance(1000);
+    EXPECT_EQ(shown->history().size(), 1u);
+    EXPECT_EQ(hidden->history().size(), 2u);
+    EXPECT_EQ(root->history().size(), 1u);
+    EXPECT_EQ(backRequests, 0);
+
+    root->push(page("over everything"));
+    advance(1000);
+    ASSERT_EQ(root->history().size(), 2u);
+    EXPECT_TRUE(tester.sendKey(Qt::Key_Escape));
+    advance(1000);
+    EXPECT_EQ(root->history().size(), 1u);
+    EXPECT_EQ(backRequests, 0);
 }
 
 TEST(HotKeyFailureMapTest, LaterFailuresReplaceEarlierOnesAndStrangeIdsAreDropped) {

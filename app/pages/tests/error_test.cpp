@@ -8,7 +8,7 @@
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/buttons.h"
-#include "orlith_ui/selectable_text.h"
+#include "orlith_ui/tests/shown_text.h"
 #include "platform/secure_storage.h"
 
 namespace velquin {
@@ -47,7 +47,7 @@ protected:
         auto* e = button(key);
         return e && static_cast<const orlith::LabelButton&>(e->view()).options.onTap != nullptr;
     }
-    bool showsText(const QString& text) { return !tester.findByText(text).empty(); }
+    bool showsText(const QString& text) { return orlith::testing::showsText(tester, text); }
     void tapText(const QString& text) {
         tester.tap(tester.find(tester.findByText(text)));
         tester.pump(std::chrono::milliseconds(400));

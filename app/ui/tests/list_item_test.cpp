@@ -6,10 +6,14 @@
 #include "app/ui/inline_message.h"
 #include "app/view_pieces/config_item.h"
 #include "app/views/simple/tests/page_fixture.h"
+#include "engine/focus/actions.h"
+#include "engine/focus/focus_manager.h"
+#include "engine/focus/focus_view.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
 #include "orlith_ui/checkbox.h"
 #include "orlith_ui/color_scheme.h"
+#include "orlith_ui/engine_color.h"
 #include "orlith_ui/icons/glyph_icon.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/list_view.h"
@@ -17,6 +21,7 @@
 #include "orlith_ui/popup_menu.h"
 #include "orlith_ui/popup_value_text.h"
 #include "orlith_ui/press_surface.h"
+#include "orlith_ui/state_layer.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/switch.h"
 #include "orlith_ui/ui_localizations.h"
@@ -58,6 +63,51 @@ TEST_F(ListItemTest, EachFormTapsWhatItShould) {
     // The controls themselves report the same.
     tester.tap(tester.find(tester.findByType<orlith::Switch>()));
     EXPECT_EQ(toggles, (std::vector<bool>{false, false}));
+}
+
+// Each row is one stop for the keyboard (the box or switch drawn in it takes none), and a row
+// under the pointer shows it.
+TEST_F(ListItemTest, EachRowIsOneKeyStopAndShowsTheHover) {
+    const orlith::Color page =
+        orlith::SurfaceLevelExt::colorOf(orlith::SurfaceLevel::page, theme->scheme());
+    show(engine::defaultShortcutsAndActions(make<engine::ColoredBox>(
+        orlith::toEngineColor(page),
+        column(engine::column({
+            ListItem::plain(make<engine::Text>("Plain"), {}, [] {}),
+            ListItem::checkbox(make<engine::Text>("Check"), false, [](bool) {}),
+            ListItem::toggle(make<engine::Text>("Toggle"), true, [](bool) {}),
+        })))));
+    // From the first row, three Tabs go round the rows and back to it.
+    engine::FocusNode* first = engine::Focus::maybeOf(*tester.find(tester.findByText("Plain")));
+    ASSERT_NE(first, nullptr);
+    first->requestFocus();
+    tester.pump();
+    auto focusedRow = [&]() -> const orlith::PressSurface* {
+        engine::FocusNode* focused = first->manager() ? first->manager()->primaryFocus() : nullptr;
+        return focused && focused->context()
+                   ? focused->context()->findAncestorViewOfExactType<orlith::PressSurface>()
+                   : nullptr;
+    };
+    std::vector<const orlith::PressSurface*> stops{focusedRow()};
+    for (int i = 0; i < 3; ++i) {
+        tester.sendKey(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        tester.pump();
+        stops.push_back(focusedRow());
+    }
+    for (const char* row : {"Plain", "Check", "Toggle"}) {
+        SCOPED_TRACE(row);
+        const engine::Rect r = tester.globalRect(tester.find(tester.findByText(row)));
+        // In the row's leading padding, clear of its text and its control.
+        const QPoint at(int(r.left()) / 2, int(r.center().y()));
+        const QColor rest = tester.render().pixelColor(at);
+        tester.hover(r.center());
+        tester.pump(std::chrono::milliseconds(300));
+        const QColor hovered = tester.render().pixelColor(at);
+        tester.mouseExit();
+        tester.pump(std::chrono::milliseconds(300));
+        auto of = [](QColor c) { return orlith::Color(1, c.redF(), c.greenF(), c.blueF()); };
+        EXPECT_GE(orlith::contrastRatio(of(hovered), of(rest)), orlith::kStateLayerContrast);
+    }
 }
 
 TEST_F(ListItemTest, AToggleRowIsOneSwitchForAScreenReader) {

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
-#include "app/common/shell/overlay_views.h"
 #include "base/completer.h"
 #include "engine/navigation/navigator.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/buttons.h"
+#include "orlith_ui/dialog.h"
 #include "orlith_ui/orlith_app.h"
 #include "orlith_ui/theme_data.h"
 
@@ -29,24 +29,20 @@ protected:
             return make<engine::SizedBox>(std::nullopt, std::nullopt);
         });
         tester.pumpView(make<orlith::OrlithApp>(std::move(o)));
-        auto* navigator = engine::Navigator::of(*homeContext);
-        ASSERT_NE(navigator, nullptr);
-        shown = showFloatingDialog(
-            *navigator,
-            [this](engine::BuildContext&) {
-                return make<ForcedUpdateDialog>(
-                    QStringLiteral("v2.0.0\nFaster lines"),
-                    [this]() -> base::Task<void> {
-                        ++runs;
-                        auto gate = std::make_shared<base::Completer<>>();
-                        gates.push_back(gate);
-                        co_await gate->task();
-                        if (failNext)
-                            throw std::runtime_error("download failed");
-                    },
-                    QStringLiteral("Update"));
-            },
-            false, QStringLiteral("Close"));
+        ASSERT_NE(engine::Navigator::of(*homeContext), nullptr);
+        shown = orlith::showFloatingDialog(make<ForcedUpdateDialog>(
+                                               QStringLiteral("v2.0.0\nFaster lines"),
+                                               [this]() -> base::Task<void> {
+                                                   ++runs;
+                                                   auto gate =
+                                                       std::make_shared<base::Completer<>>();
+                                                   gates.push_back(gate);
+                                                   co_await gate->task();
+                                                   if (failNext)
+                                                       throw std::runtime_error("download failed");
+                                               },
+                                               QStringLiteral("Update")),
+                                           *homeContext, false);
         tester.pump(std::chrono::milliseconds(500));
     }
     bool showsText(const QString& t) { return !tester.findByText(t).empty(); }

@@ -6,13 +6,13 @@
 
 #include "app/application.h"
 #include "app/common/dev/dev_support.h"
-#include "app/common/shell/overlay_views.h"
 #include "app/providers/platform_account.h"
 #include "app/providers/platform_devices.h"
 #include "app/views/about.h"
 #include "app/views/platform_devices.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/buttons.h"
+#include "orlith_ui/dialog.h"
 #include "orlith_ui/tonal_button.h"
 
 namespace velquin::dev {
@@ -38,7 +38,7 @@ std::vector<const V*> viewsOf(engine::Element& root) {
 engine::Element* dialogOf(engine::Element& root) {
     engine::Element* dialog = nullptr;
     std::function<void(engine::Element&)> visit = [&](engine::Element& e) {
-        if (dynamic_cast<const AlertDialog*>(&e.view()))
+        if (dynamic_cast<const orlith::AlertDialog*>(&e.view()))
             dialog = &e;
         e.visitChildren(visit);
     };
@@ -51,10 +51,11 @@ bool confirmDialog(engine::Element& root) {
     engine::Element* dialog = dialogOf(root);
     if (dialog == nullptr)
         return false;
-    const auto& view = static_cast<const AlertDialog&>(dialog->view());
-    if (view.actions.empty() || !view.actions.back().onPressed)
+    // Its buttons in order: the confirming one is the last.
+    const std::vector<const orlith::LabelButton*> buttons = viewsOf<orlith::LabelButton>(*dialog);
+    if (buttons.empty() || !buttons.back()->options.onTap)
         return false;
-    view.actions.back().onPressed(*dialog);
+    buttons.back()->options.onTap();
     return true;
 }
 

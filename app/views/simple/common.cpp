@@ -5,6 +5,7 @@
 #include "app/ui/app_image.h"
 #include "app/views/simple/page_scroll.h"
 #include "app/views/simple/style.h"
+#include "engine/focus/focus_view.h"
 #include "engine/scrolling/scrollable.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
@@ -110,11 +111,19 @@ ViewPtr SimplePageBody::build(engine::BuildContext& context) const {
             r.crossAxisAlignment = engine::CrossAxisAlignment::start;
             r.spacing = 24;
             std::vector<ViewPtr> rest(list.begin() + 1, list.end());
+            // Each column reads as one: Tab goes down the first before it starts the second.
+            auto readAsOne = [](ViewPtr column) -> ViewPtr {
+                engine::FocusOptions o;
+                o.traversalEdgeBehavior = engine::TraversalEdgeBehavior::parentScope;
+                o.directionalTraversalEdgeBehavior = engine::TraversalEdgeBehavior::parentScope;
+                return make<engine::FocusScope>(std::move(o), std::move(column));
+            };
             return scrolling(
                 insets,
-                engine::row({make<engine::Expanded>(list.front()),
-                             make<engine::Expanded>(stretchedColumn(std::move(rest), 14))},
-                            r),
+                engine::row(
+                    {make<engine::Expanded>(readAsOne(list.front())),
+                     make<engine::Expanded>(readAsOne(stretchedColumn(std::move(rest), 14)))},
+                    r),
                 controller);
         });
 }

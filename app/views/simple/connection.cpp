@@ -311,7 +311,7 @@ ViewPtr SimpleConnectionView::build(engine::BuildContext& context, reactive::Vie
         ViewPtr topBlock = stretched(std::move(topItems), 0);
 
         ViewPtr control = make<SimpleConnectionControl>(
-            [status, statusText, mascotSize, dark](const QString& label, bool,
+            [status, statusText, mascotSize, dark](const QString& label, bool busy,
                                                    std::function<void()> onTap) -> ViewPtr {
                 ViewPtr mascot =
                     make<PobbiMascot>(status.mascot, mascotSize,
@@ -321,7 +321,9 @@ ViewPtr SimpleConnectionView::build(engine::BuildContext& context, reactive::Vie
                 press.color = orlith::Color(0, 0, 0, 0);
                 press.shape = orlith::AppShape::all(1000);
                 press.look = orlith::PressLook::ink;
-                press.onPressed = onTap;
+                // While it connects, a press does nothing but the control keeps the keyboard
+                // focus, so the user stays where they were.
+                press.onPressed = onTap ? onTap : busy ? std::function<void()>([] {}) : nullptr;
                 engine::SemanticsConfiguration sem;
                 sem.isButton = true;
                 sem.isEnabled = onTap != nullptr;
@@ -338,12 +340,16 @@ ViewPtr SimpleConnectionView::build(engine::BuildContext& context, reactive::Vie
         engine::FlexConfig stageColumn = engine::columnConfig();
         stageColumn.mainAxisSize = engine::MainAxisSize::min;
         stageColumn.spacing = 15;
+        // The state is a live region: a screen reader reads "Connected" out when it comes.
+        engine::SemanticsConfiguration live;
+        live.liveRegion = true;
+        ViewPtr badge = make<engine::Semantics>(
+            live, make<SimpleStatusBadge>(statusText, status.connected,
+                                          engine::valueKey("connection-status")));
         ViewPtr stage = make<engine::ConstrainedBox>(
             engine::BoxConstraints(0, engine::kInfinity, wide ? 280 : 222, engine::kInfinity),
-            make<engine::Center>(engine::column(
-                {control, make<SimpleStatusBadge>(statusText, status.connected,
-                                                  engine::valueKey("connection-status"))},
-                stageColumn, engine::valueKey("connection-mascot-content"))),
+            make<engine::Center>(engine::column({control, badge}, stageColumn,
+                                                engine::valueKey("connection-mascot-content"))),
             engine::valueKey("connection-mascot-stage"));
 
         std::vector<ViewPtr> bottomItems;

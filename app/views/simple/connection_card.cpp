@@ -271,9 +271,12 @@ public:
         press.shape = orlith::AppShape::all(16);
         press.look = orlith::PressLook::ink;
         press.onPressed = [&context, &ref] { openSimpleLines(context, ref); };
+        // One button for a screen reader: what it is and the line it shows, pressed and
+        // focused as the surface below.
         engine::SemanticsConfiguration sem;
         sem.isButton = true;
         sem.label = l10n.simpleCurrentLine();
+        sem.mergesDescendants = true;
         return make<orlith::Tooltip>(
             l10n.simpleSwitchLine(),
             make<engine::Semantics>(

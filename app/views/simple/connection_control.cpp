@@ -148,7 +148,8 @@ ViewPtr SimpleConnectionButton::build(engine::BuildContext&, reactive::ViewRef& 
             style.fixedSize = engine::Size(56, 56);
             style.padding = orlith::EdgeInsetsGeometry::of(engine::EdgeInsets{});
             orlith::LabelButtonOptions o;
-            o.onTap = std::move(onTap);
+            // While it connects, a press does nothing but the button keeps the keyboard focus.
+            o.onTap = onTap ? std::move(onTap) : busy ? std::function<void()>([] {}) : nullptr;
             o.style = orlith::ButtonStyle::from(style);
             return make<orlith::Tooltip>(
                 label, make<orlith::FilledButton>(o, std::move(content),

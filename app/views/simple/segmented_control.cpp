@@ -113,8 +113,13 @@ public:
                     p.shape = orlith::AppShape::pill();
                     p.look = isSelected ? orlith::PressLook::none : orlith::PressLook::ink;
                     p.childFills = true;
-                    if (!isSelected && onChanged)
-                        p.onPressed = [onChanged, i] { onChanged(i); };
+                    // The chosen segment stays enabled (a screen reader hears it as selected,
+                    // not as unavailable) and focusable; pressing it again changes nothing.
+                    p.selected = isSelected;
+                    if (onChanged)
+                        p.onPressed = isSelected
+                                          ? std::function<void()>([] {})
+                                          : std::function<void()>([onChanged, i] { onChanged(i); });
                     cells.push_back(make<engine::Expanded>(make<orlith::PressSurface>(
                         p, make<engine::Center>(make<engine::Text>(labels[i], to)))));
                 }

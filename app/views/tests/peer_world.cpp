@@ -42,6 +42,7 @@
 #include "app/providers/platform_memory_profiles.h"
 #include "app/providers/state/connection.h"
 #include "app/providers/state/database_queries.h"
+#include "app/providers/state/groups.h"
 #include "app/state.h"
 #include "app/views/tests/app_scopes.h"
 #include "bridge/native_bridge.h"
@@ -358,6 +359,16 @@ void PeerApp::startCore() {
 void PeerApp::finishLaunch() {
     world_.await(container().notifier(setupActionProvider).initStatus());
     container().notifier(initProvider).setState(true);
+}
+
+bool PeerApp::signInWithLine() {
+    world_.signInDemo(client, true);
+    finishLaunch();
+    auto& c = container();
+    return world_.runUntil([&c] {
+        auto group = c.read(simpleCurrentGroupProvider);
+        return group && c.read(selectedProxyNameProvider(group->name));
+    });
 }
 
 bool PeerApp::mixedPortOpen() const {

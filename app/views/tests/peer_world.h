@@ -129,6 +129,9 @@ public:
     // which the launch has ended.
     void startCore();
     void finishLaunch();
+    // Signed in as the demo account when the launch ends (a session the launch restores);
+    // true once the account's profile reached the core and a line is chosen.
+    bool signInWithLine();
     // While this file exists the stand-in core refuses "config.setup".
     std::filesystem::path failSetupFile() const { return home_ / "fail-setup"; }
     // Whether something listens on the core's mixed port.

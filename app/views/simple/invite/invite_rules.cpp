@@ -15,6 +15,7 @@
 #include "app/views/simple/me_glyphs.h"
 #include "app/views/simple/settings_form.h"
 #include "app/views/simple/style.h"
+#include "engine/focus/focus_view.h"
 #include "engine/navigation/navigator.h"
 #include "engine/scrolling/scrollable.h"
 #include "engine/views/basic.h"
@@ -184,8 +185,9 @@ ViewPtr InviteBanner::build(engine::BuildContext& context, reactive::ViewRef& re
                                simpleTextStyleOf(context, SimpleTextStyle::body, false, true)),
                   make<engine::Text>(subtitle, sub)},
                  2)),
-             make<SimpleActionButton>(l10n.inviteBannerAction(), action,
-                                      vkey("me-invite-banner-action")),
+             // The card opens the same page: one Tab stop for both.
+             engine::excludeFocus(make<SimpleActionButton>(l10n.inviteBannerAction(), action,
+                                                           vkey("me-invite-banner-action"))),
              make<orlith::IconButton>(close, vkey("me-invite-banner-close"))},
             10),
         vkey("me-invite-banner"));

@@ -44,15 +44,7 @@ protected:
     }
     // Signed in when the launch ends (a session the launch restores): waits until the
     // account's profile reached the core and a line is chosen.
-    void signIn() {
-        w.signInDemo(app->client, true);
-        app->finishLaunch();
-        auto& c = app->container();
-        ASSERT_TRUE(w.runUntil([&c] {
-            auto group = c.read(simpleCurrentGroupProvider);
-            return group && c.read(selectedProxyNameProvider(group->name));
-        }));
-    }
+    void signIn() { ASSERT_TRUE(app->signInWithLine()); }
 
     engine::Element* key(const char* k) { return t.find(t.findByKey(engine::valueKey(k))); }
     // The mascot's spoken label: what a tap on it does.
