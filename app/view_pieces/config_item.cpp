@@ -17,10 +17,17 @@ ViewPtr ConfigToggleItem::build(engine::BuildContext& context, reactive::ViewRef
 ViewPtr ConfigToggleItem::buildItem(reactive::ViewRef& ref, const AppLocalizations& texts,
                                     bool value) const {
     ListItem::Parts parts;
-    if (options.icon)
-        parts.leading = make<orlith::GlyphIcon>(options.icon);
-    if (options.subtitleOf)
-        parts.subtitle = make<engine::Text>(options.subtitleOf(texts));
+    if (options.icon) {
+        orlith::GlyphIcon::Options icon;
+        icon.size = options.iconSize;
+        parts.leading = make<orlith::GlyphIcon>(options.icon, icon);
+    }
+    if (options.subtitleOf) {
+        engine::Text::Options s;
+        if (options.subtitleStyle)
+            s.style = *options.subtitleStyle;
+        parts.subtitle = make<engine::Text>(options.subtitleOf(texts), s);
+    }
     engine::Text::Options t;
     if (options.titleStyle)
         t.style = *options.titleStyle;

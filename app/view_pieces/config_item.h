@@ -23,7 +23,9 @@ public:
         std::function<QString(const AppLocalizations&)> subtitleOf;  // optional
         std::function<void(reactive::ViewRef&, bool)> onChanged;
         orlith::GlyphPtr icon;  // optional leading glyph
+        std::optional<double> iconSize;
         std::optional<engine::TextStyle> titleStyle;
+        std::optional<engine::TextStyle> subtitleStyle;
     };
     explicit ConfigToggleItem(Options options, engine::KeyPtr key = nullptr)
         : ConsumerView(std::move(key)), options(std::move(options)) {}

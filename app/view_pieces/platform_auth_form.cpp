@@ -424,13 +424,13 @@ public:
         orlith::GlyphIcon::Options icon;
         icon.size = 18;
         icon.color = scheme.onSurfaceVariant;
-        // A field without a glyph (the codes) keeps no empty slot before its text.
-        if (o.glyph) {
-            d.prefixIcon = make<orlith::GlyphIcon>(o.glyph, icon);
-            d.prefixIconConstraints =
-                engine::BoxConstraints(44, std::numeric_limits<double>::infinity(), 48,
-                                       std::numeric_limits<double>::infinity());
-        }
+        // A field without a glyph (the codes) keeps the glyph's area empty, so that every
+        // field of a form starts its text at one edge.
+        d.prefixIcon = o.glyph ? ViewPtr(make<orlith::GlyphIcon>(o.glyph, icon))
+                               : ViewPtr(make<engine::SizedBox>(0.0, 0.0));
+        d.prefixIconConstraints =
+            engine::BoxConstraints(44, std::numeric_limits<double>::infinity(), 48,
+                                   std::numeric_limits<double>::infinity());
         if (o.password) {
             auto self = weak(this);
             orlith::IconButton::Options toggle;

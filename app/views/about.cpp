@@ -16,6 +16,7 @@
 #include "app/ui/icons/app_glyphs.h"
 #include "app/ui/list_item.h"
 #include "app/ui/scaffold/scaffold.h"
+#include "app/view_pieces/link_badge.h"
 #include "app/view_pieces/platform_auth_form.h"
 #include "app/views/screen_links.h"
 #include "app/views/simple/me_glyphs.h"
@@ -264,9 +265,7 @@ public:
         std::vector<ViewPtr> rows;
         for (const PlatformAboutChannel& channel : list) {
             ListItem::Parts parts;
-            parts.leading =
-                rounded(16, engine::EdgeInsets::all(10),
-                        icon(aboutChannelGlyph(channel.icon), 20, scheme.onSurfaceVariant));
+            parts.leading = make<LinkBadge>(aboutChannelGlyph(channel.icon));
             if (!channel.description.empty())
                 parts.subtitle = engine::text(QString::fromStdString(channel.description), [&] {
                     engine::TextStyle s =

@@ -31,6 +31,7 @@
 #include "engine/navigation/navigator.h"
 #include "engine/text/formatters.h"
 #include "engine/views/basic.h"
+#include "engine/views/directionality.h"
 #include "engine/views/wrap.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/buttons.h"
@@ -441,17 +442,17 @@ private:
                                         termsAccepted_, toggle ? toggle : [](bool) {},
                                         engine::valueKey("auth-terms"))),
              make<engine::SizedBox>(10.0, std::nullopt),
-             make<engine::Flexible>(engine::column(
-                 {simpleText(l10n.platformAuthAgreement(), caption),
-                  // The second link goes under the first only when both do not fit.
-                  make<engine::Wrap>(engine::WrapConfig{.spacing = 14, .runSpacing = 2},
-                                     std::vector<ViewPtr>{
-                                         legal("protocol", l10n.platformTerms(), "auth-terms-link"),
-                                         legal("privacypolicy", l10n.platformPrivacyPolicy(),
-                                               "auth-privacy-link")})},
-                 engine::columnConfig(engine::MainAxisAlignment::start,
-                                      engine::CrossAxisAlignment::start, engine::MainAxisSize::min,
-                                      2)))},
+             // The links follow the caption on its line as far as they fit, one per line
+             // after it only when they do not.
+             make<engine::Flexible>(make<engine::Wrap>(
+                 engine::WrapConfig{.spacing = 8,
+                                    .runSpacing = 2,
+                                    .crossAxisAlignment = engine::WrapCrossAlignment::center,
+                                    .textDirection = engine::Directionality::of(context)},
+                 std::vector<ViewPtr>{
+                     simpleText(l10n.platformAuthAgreement(), caption),
+                     legal("protocol", l10n.platformTerms(), "auth-terms-link"),
+                     legal("privacypolicy", l10n.platformPrivacyPolicy(), "auth-privacy-link")}))},
             engine::rowConfig(engine::MainAxisAlignment::start,
                               engine::CrossAxisAlignment::center));
     }

@@ -110,10 +110,37 @@ private:
 
     void check(Trigger trigger) { runCheck(alive_, this, trigger).detach(); }
 
-    static bool rootHasNothingToClose() {
+    // No page, sheet or dialog is open above the home page. On a wide window a page opens in
+    // its own area beside the sidebar, on that page's navigator below the root one, so every
+    // navigator counts: a payment or sign-in opened there is as much in the way.
+    static bool nothingIsOpen() {
         engine::NavigatorState* root = rootNavigatorKey()->currentState();
-        return root == nullptr || !root->canPop();
+        if (root == nullptr) {
+            return true;
+        }
+        if (root->canPop()) {
+            return false;
+        }
+        bool open = false;
+        std::function<void(engine::Element&)> visit = [&](engine::Element& e) {
+            if (open) {
+                return;
+            }
+            if (auto* s = dynamic_cast<engine::StatefulElement*>(&e)) {
+                if (auto* n = dynamic_cast<engine::NavigatorState*>(&s->state());
+                    n != nullptr && n != root && n->canPop()) {
+                    open = true;
+                    return;
+                }
+            }
+            e.visitChildren(visit);
+        };
+        root->context().visitChildren(visit);
+        return !open;
     }
+
+    // A sign-in, a session restore or a sync runs: its overlay is on screen.
+    bool signingIn() { return ref().read(platformAccountProvider).busy; }
 
     static base::Task<void> runCheck(std::shared_ptr<bool> alive, HostState* self,
                                      Trigger trigger) {
@@ -125,7 +152,7 @@ private:
             co_return;
         }
         if (!self->ref().read(platformConfiguredProvider) ||
-            !self->ref().read(appVisibleProvider) || !rootHasNothingToClose()) {
+            !self->ref().read(appVisibleProvider) || !nothingIsOpen()) {
             co_return;
         }
         if (!self->queue_.request(trigger)) {
@@ -162,16 +189,23 @@ private:
             }
         }
         co_await base::delay(base::Millis(PlatformNotificationPopupHost::kSettleMs));
-        if (!*alive) {
+        // A pop-up comes after the sign-in (the launch's session restore included), never over
+        // its overlay.
+        for (int i = 0;
+             i < PlatformNotificationPopupHost::kSignInWaits && *alive && self->signingIn(); ++i) {
+            co_await base::delay(base::Millis(PlatformNotificationPopupHost::kInitWaitMs));
+        }
+        if (!*alive || self->signingIn()) {
             co_return;
         }
         std::shared_ptr<PlatformNotifications> notifications =
             self->ref().notifier(platformNotificationsProvider).shared_from_this();
         const std::optional<PlatformNotificationItem> item =
             co_await notifications->nextPopup(trigger);
-        // The waits above leave time for start-up's own dialogs (the update offer) to open;
-        // one dialog over another hides both.
-        if (!item || !*alive || !rootHasNothingToClose()) {
+        // The waits above leave time for start-up's own dialogs (the update offer), a sign-in
+        // or a payment to open; a pop-up over them hides what the user is doing. The item is
+        // not marked shown, so a later trigger offers it again.
+        if (!item || !*alive || self->signingIn() || !nothingIsOpen()) {
             co_return;
         }
         self->showing_ = true;

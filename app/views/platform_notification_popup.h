@@ -1,7 +1,8 @@
 #pragma once
 // The operator's pop-up notifications over the whole app: one check at a time after start-up,
 // after a sign-in that brought a subscription and after connecting, each showing at most one
-// pop-up; and the centre opened at a tapped system notification.
+// pop-up, never over a running sign-in or an open page (a payment); and the centre opened at a
+// tapped system notification.
 
 #include <functional>
 #include <string>
@@ -22,6 +23,8 @@ public:
     static constexpr int kInitWaits = 60;
     static constexpr int kInitWaitMs = 100;
     static constexpr int kSettleMs = 350;
+    // At most about a minute behind a running sign-in; a longer one drops the check.
+    static constexpr int kSignInWaits = 600;
 };
 
 // One pop-up, looked up by id on every build. A required one closes only with "Got it".

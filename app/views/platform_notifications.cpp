@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -308,8 +309,9 @@ ViewPtr PlatformNotificationDetailPage::build(engine::BuildContext& context,
                                      simpleTextStyleOf(context, SimpleTextStyle::caption, true)),
         make<engine::SelectableText>(notificationBodyText(*item),
                                      simpleTextStyleOf(context, SimpleTextStyle::body))};
+    constexpr double kTextInset = 16;
     ViewPtr block = make<engine::Padding>(
-        engine::EdgeInsets{16, 14, 16, 14},
+        engine::EdgeInsets{kTextInset, 14, kTextInset, 14},
         engine::column(std::move(lines), engine::columnConfig(engine::MainAxisAlignment::start,
                                                               engine::CrossAxisAlignment::stretch,
                                                               engine::MainAxisSize::min, 12)));
@@ -318,8 +320,14 @@ ViewPtr PlatformNotificationDetailPage::build(engine::BuildContext& context,
                                                ? l10n.platformNotificationSystem()
                                                : l10n.platformNotificationAnnouncement()));
     if (item->action.type != "none") {
-        children.push_back(make<engine::Align>(engine::Alignment::centerLeft(),
-                                               make<NotificationActionButton>(*item)));
+        // The button's label, not its pressed shape, starts where the text above does.
+        const std::optional<orlith::EdgeInsetsGeometry> own =
+            orlith::LabelButton::defaultsOf(context, orlith::ButtonKind::text, false).padding;
+        const double start = std::max(0.0, kTextInset - (own ? own->start : 0.0));
+        children.push_back(
+            make<engine::Padding>(engine::EdgeInsets{start, 0, 0, 0},
+                                  make<engine::Align>(engine::Alignment::centerLeft(),
+                                                      make<NotificationActionButton>(*item))));
     }
     return make<Scaffold>(make<SimplePageBody>(true, std::move(children)),
                           l10n.platformNotificationDetail());

@@ -18,11 +18,13 @@
 #include "app/ui/icons/app_glyphs.h"
 #include "app/ui/list_item.h"
 #include "app/ui/scaffold/scaffold.h"
+#include "app/view_pieces/link_badge.h"
 #include "app/view_pieces/platform_web_view.h"
 #include "app/views/platform_login.h"
 #include "app/views/simple/style.h"
 #include "base/cancellation.h"
 #include "engine/focus/focus_manager.h"
+#include "engine/navigation/navigator.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/buttons.h"
@@ -136,8 +138,16 @@ public:
     ViewPtr build(engine::BuildContext& context, reactive::ViewRef&) override {
         const AppLocalizations l10n = AppLocalizations::of(context);
         const bool mobile = orlith::BuildContextExtension::isMobileView(context);
+        // The chat's own page closes with a cross; loading and failing look the same.
+        auto self = weak(this);
+        Scaffold::Options bar;
+        bar.onClose = [self] {
+            if (auto* s = self.get(); s && s->mounted())
+                if (engine::NavigatorState* navigator = engine::Navigator::of(s->context()))
+                    navigator->maybePop();
+        };
         if (failed_)
-            return make<Scaffold>(failure(context, l10n, mobile), l10n.platformLiveSupport());
+            return make<Scaffold>(failure(context, l10n, mobile), l10n.platformLiveSupport(), bar);
         if (!loading_ && document_) {
             PlatformWebView::Options o;
             o.title = l10n.platformLiveSupport();
@@ -152,10 +162,9 @@ public:
                 };
             return make<PlatformWebView>(std::move(o), engine::valueKey(loadCount_));
         }
-        Scaffold::Options o;
-        o.loading = true;
+        bar.loading = true;
         return make<Scaffold>(make<engine::SizedBox>(std::nullopt, std::nullopt),
-                              l10n.platformLiveSupport(), std::move(o));
+                              l10n.platformLiveSupport(), std::move(bar));
     }
 
 private:
@@ -301,11 +310,14 @@ enum class SupportRowKind { chat, tickets };
 
 class SupportRow final : public reactive::ConsumerView {
 public:
-    SupportRow(SupportRowKind kind, std::optional<engine::TextStyle> style,
+    SupportRow(SupportRowKind kind, std::optional<engine::TextStyle> style, bool badged,
                engine::KeyPtr key = nullptr)
-        : ConsumerView(std::move(key)), kind(kind), style(std::move(style)) {}
+        : ConsumerView(std::move(key)), kind(kind), style(std::move(style)), badged(badged) {}
     SupportRowKind kind;
     std::optional<engine::TextStyle> style;
+    // The About page's look: the glyph on a badge and the list's own title size, as its
+    // channel rows above.
+    bool badged;
 
     ViewPtr build(engine::BuildContext& context, reactive::ViewRef& ref) const override {
         const AppLocalizations l10n = AppLocalizations::of(context);
@@ -316,7 +328,9 @@ public:
         end.size = 18;
         end.color = orlith::BuildContextExtension::colorScheme(context).onSurfaceVariant;
         ListItem::Parts parts;
-        parts.leading = make<orlith::GlyphIcon>(chat ? chatGlyph() : ticketsGlyph(), icon);
+        const orlith::GlyphPtr glyph = chat ? chatGlyph() : ticketsGlyph();
+        parts.leading = badged ? ViewPtr(make<LinkBadge>(glyph))
+                               : ViewPtr(make<orlith::GlyphIcon>(glyph, icon));
         parts.trailing = make<orlith::GlyphIcon>(AppGlyphs::chevronForward(), end);
         std::function<void()> onTap;
         if (chat)
@@ -328,7 +342,10 @@ public:
                 }).detach();
             };
         engine::Text::Options o;
-        o.style = style ? *style : simpleTextStyleOf(context, SimpleTextStyle::body);
+        if (style)
+            o.style = *style;
+        else if (!badged)
+            o.style = simpleTextStyleOf(context, SimpleTextStyle::body);
         return ListItem::plain(
             make<engine::Text>(chat ? l10n.platformLiveSupport() : l10n.platformSupportTickets(),
                                o),
@@ -341,11 +358,12 @@ bool ticketsOffered(PlatformService& service) {
     return api.configured() && api.baseUri().has_value();
 }
 
-std::vector<ViewPtr> rowsFor(bool tickets, const std::optional<engine::TextStyle>& style) {
-    std::vector<ViewPtr> rows{make<SupportRow>(SupportRowKind::chat, style,
+std::vector<ViewPtr> rowsFor(bool tickets, const std::optional<engine::TextStyle>& style,
+                             bool badged = false) {
+    std::vector<ViewPtr> rows{make<SupportRow>(SupportRowKind::chat, style, badged,
                                                engine::valueKey(QStringLiteral("support-chat")))};
     if (tickets)
-        rows.push_back(make<SupportRow>(SupportRowKind::tickets, style,
+        rows.push_back(make<SupportRow>(SupportRowKind::tickets, style, badged,
                                         engine::valueKey(QStringLiteral("support-tickets"))));
     return rows;
 }
@@ -390,7 +408,9 @@ std::vector<ViewPtr> PlatformSupportSection::rowsOf(engine::BuildContext&, react
 
 ViewPtr PlatformSupportSection::build(engine::BuildContext& context, reactive::ViewRef& ref) const {
     const AppLocalizations l10n = AppLocalizations::of(context);
-    std::vector<ViewPtr> rows = rowsOf(context, ref, options.rowStyle);
+    const std::shared_ptr<PlatformService>& service = ref.watch(platformApiProvider);
+    std::vector<ViewPtr> rows =
+        rowsFor(service && ticketsOffered(*service), options.rowStyle, true);
     rows.insert(rows.end(), options.rows.begin(), options.rows.end());
     if (options.section)
         return options.section(l10n.platformSupport(), std::move(rows));

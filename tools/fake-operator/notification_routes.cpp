@@ -73,6 +73,9 @@ struct Notifications {
         return base::tryParseJson(r.body).value_or(Json::object());
     }
 
+    // What a fresh account finds: one welcome pop-up at the first launch, and notices in the
+    // centre. A required or daily pop-up is published through the control route when a test
+    // wants one.
     void seed(const std::string& www) {
         const int64_t t = nowSeconds();
         auto add = [this](Json item, bool guests = true, bool users = true) {
@@ -95,17 +98,13 @@ struct Notifications {
              {"summary", "Between <02:00> & 03:00 the Tokyo lines restart."},
              {"published_at", t - 3600},
              {"updated_at", t - 3600},
-             {"priority", 5},
-             {"popup",
-              {{"mode", "required"}, {"frequency", "every_trigger"}, {"triggers", {"connect"}}}}});
+             {"priority", 5}});
         add({{"id", "daily-tip"},
              {"title", "Tip of the day"},
              {"summary", "Smart mode sends only blocked sites through the line."},
              {"published_at", t - 1800},
              {"updated_at", t - 1800},
-             {"action", {{"type", "web"}, {"route", "knowledge"}}},
-             {"popup",
-              {{"mode", "normal"}, {"frequency", "daily"}, {"triggers", {"login", "launch"}}}}});
+             {"action", {{"type", "web"}, {"route", "knowledge"}}}});
         add({{"id", "spring-banner"},
              {"title", "Spring sale"},
              {"tags", {"banner", "campaign"}},

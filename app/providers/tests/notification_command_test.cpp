@@ -51,9 +51,10 @@ TEST_F(NotificationCommand, AGuestWhileHiddenGetsASystemNotificationForTheNewIte
 }
 
 TEST_F(NotificationCommand, PopupsAndRoutes) {
-    expectLines(dev("notifications popup connect"),
-                {"popup maintenance (required every_trigger on connect, priority 5): Tokyo lines "
-                 "restart tonight"});
+    // A fresh account meets one pop-up, the welcome at launch; nothing more on connect or
+    // sign-in.
+    expectLines(dev("notifications popup connect"), {"no pop-up for connect"});
+    expectLines(dev("notifications popup login"), {"no pop-up for login"});
     expectLines(dev("notifications popup launch --guest"),
                 {"popup welcome (normal once_device on launch, priority 1): Welcome to Velquin "
                  "VPN"});

@@ -38,6 +38,18 @@ std::string openNoticeShot(reactive::Container& container, engine::NavigatorStat
         auto emptied = container.notifier(platformNotificationsProvider).refresh();
         pump(emptied, 10000);
         switched = switched && control("/__control/notifications/feed", {{"fail", true}});
+    } else if (state == "required") {
+        // The seeded maintenance notice as a pop-up that must be acknowledged.
+        switched = control(
+            "/__control/notifications",
+            {{"id", "maintenance"},
+             {"title", "Tokyo lines restart tonight"},
+             {"source", "system"},
+             {"severity", "warning"},
+             {"summary", "Between <02:00> & 03:00 the Tokyo lines restart."},
+             {"priority", 5},
+             {"popup",
+              {{"mode", "required"}, {"frequency", "every_trigger"}, {"triggers", {"connect"}}}}});
     } else if (state == "image" || state == "normal") {
         switched = control("/__control/notifications/showcase", base::Json::object());
     }

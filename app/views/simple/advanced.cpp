@@ -50,7 +50,8 @@ ViewPtr column(std::vector<ViewPtr> children, double spacing) {
     return engine::column(std::move(children), c);
 }
 
-// A row the plan does not include: the same texts, a lock, no tap.
+// A row the plan does not include: the same texts, glyph and styles as the unlocked row (so the
+// page keeps its shape on unlock), a lock, no tap.
 ViewPtr lockedItem(engine::BuildContext& context, const orlith::GlyphPtr& glyph, QString title,
                    QString subtitle, const char* key) {
     ListItem::Parts parts;
@@ -137,6 +138,8 @@ engine::ViewPtr SimpleAdvancedSettingsPage::build(engine::BuildContext& context,
         };
         bypass.icon = MeGlyphs::bypassPrivate();
         bypass.titleStyle = simpleTextStyleOf(context, SimpleTextStyle::body);
+        bypass.subtitleStyle = simpleTextStyleOf(context, SimpleTextStyle::caption, true);
+        bypass.iconSize = 22;
         rows.push_back(make<ConfigToggleItem>(
             std::move(bypass), engine::valueKey(QStringLiteral("advanced-bypass-private"))));
 
@@ -155,6 +158,8 @@ engine::ViewPtr SimpleAdvancedSettingsPage::build(engine::BuildContext& context,
         };
         lan.icon = MeGlyphs::allowLan();
         lan.titleStyle = simpleTextStyleOf(context, SimpleTextStyle::body);
+        lan.subtitleStyle = simpleTextStyleOf(context, SimpleTextStyle::caption, true);
+        lan.iconSize = 22;
         rows.push_back(make<ConfigToggleItem>(
             std::move(lan), engine::valueKey(QStringLiteral("advanced-allow-lan"))));
 

@@ -62,6 +62,23 @@ std::optional<std::string> savedLocaleOf(const std::optional<Locale>& choice) {
     return choice->toString().toStdString();
 }
 
+std::optional<Locale> meLanguageChoiceOf(const std::optional<std::string>& saved) {
+    if (!saved)
+        return std::nullopt;
+    const std::optional<Locale> locale = getLocaleForString(QString::fromStdString(*saved));
+    if (!locale)
+        return std::nullopt;
+    const std::vector<std::optional<Locale>>& options = meLanguageOptions();
+    for (const auto& option : options)
+        if (option == locale)
+            return option;
+    for (const auto& option : options)
+        if (option && !option->countryCode && !option->scriptCode &&
+            option->languageCode == locale->languageCode)
+            return option;
+    return locale;
+}
+
 bool meInvitationsVisible(bool overviewPresent, bool overviewEnabled, bool isAgent) {
     return (!overviewPresent || overviewEnabled) && !isAgent;
 }
@@ -315,10 +332,7 @@ ViewPtr generalSection(engine::BuildContext& context, reactive::ViewRef& ref,
                        const AppLocalizations& l10n, bool advanced) {
     const std::optional<std::string> saved =
         ref.watch(appSettingProvider, [](const AppSettingProps& s) { return s.locale; });
-    std::optional<QString> savedText;
-    if (saved)
-        savedText = QString::fromStdString(*saved);
-    const std::optional<Locale> current = getLocaleForString(savedText);
+    const std::optional<Locale> current = meLanguageChoiceOf(saved);
     const ThemeMode mode =
         ref.watch(themeSettingProvider, [](const ThemeProps& t) { return t.themeMode; });
     const engine::TextStyle body = simpleTextStyleOf(context, SimpleTextStyle::body);

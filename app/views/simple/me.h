@@ -17,6 +17,9 @@ namespace velquin {
 const std::vector<std::optional<Locale>>& meLanguageOptions();
 // The saved text of a choice: "en", "zh_CN"; none removes the setting.
 std::optional<std::string> savedLocaleOf(const std::optional<Locale>& choice);
+// The option a saved text stands for: the same locale, or the option of its language when
+// the text adds a country ("en_US" is English); none when no option is that language.
+std::optional<Locale> meLanguageChoiceOf(const std::optional<std::string>& saved);
 
 // Invitations are hidden for agents and when the overview says they are off; a guest has no
 // overview and sees them.

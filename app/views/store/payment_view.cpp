@@ -88,6 +88,18 @@ std::optional<QString> storePaymentStageNotice(const AppLocalizations& l10n, Pay
     return std::nullopt;
 }
 
+StoreNoticeTone storePaymentNoticeTone(PaymentStage displayed) {
+    switch (displayed) {
+        case S::syncFailed:
+        case S::timedOut:
+            return StoreNoticeTone::warning;
+        case S::settled:
+            return StoreNoticeTone::success;
+        default:
+            return StoreNoticeTone::note;
+    }
+}
+
 StoreMethodLeading storeMethodLeading(const PlatformPaymentMethod& method, const QString& origin) {
     const QString icon = QString::fromStdString(method.icon).trimmed();
     if (icon.isEmpty()) {
@@ -305,8 +317,14 @@ public:
         }
         if (auto notice = storePaymentStageNotice(l10n, displayed, s.paid,
                                                   QString::fromStdString(s.shownPlan().name))) {
-            body.push_back(make<StorePaymentNotice>(*notice, displayed == S::settled,
-                                                    engine::valueKey("store-stage-notice")));
+            const StoreNoticeTone tone = storePaymentNoticeTone(displayed);
+            if (tone == StoreNoticeTone::warning) {
+                body.push_back(make<InlineMessage>(*notice, orlith::BannerLevel::warning,
+                                                   engine::valueKey("store-stage-notice")));
+            } else {
+                body.push_back(make<StorePaymentNotice>(*notice, tone == StoreNoticeTone::success,
+                                                        engine::valueKey("store-stage-notice")));
+            }
         }
         switch (displayed) {
             case S::choosing:

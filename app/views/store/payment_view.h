@@ -19,6 +19,10 @@ int storePaymentProgressStep(PaymentStage displayed, bool paid);
 // The notice under the progress; none while choosing.
 std::optional<QString> storePaymentStageNotice(const AppLocalizations& l10n, PaymentStage displayed,
                                                bool paid, const QString& planName);
+// How the notice reads: a failed sync and paused checks ask something of the user and stand
+// out as warnings; activation done is a success; the other stages are routine notes.
+enum class StoreNoticeTone { note, success, warning };
+StoreNoticeTone storePaymentNoticeTone(PaymentStage displayed);
 
 // How a method's icon is drawn: its own short text, a built-in picture (an asset path), a
 // remote address, or the generic glyph.

@@ -34,6 +34,7 @@
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/page_transition.h"
+#include "orlith_ui/root_page.h"
 #include "orlith_ui/theme.h"
 #include "orlith_ui/ui_localizations.h"
 #include "reactive/views/consumer.h"
@@ -785,6 +786,59 @@ TEST_F(NoticesTest, APopUpIsNotShownOverADialogThatOpenedWhileItWasChecked) {
     wait(1000ms);
     EXPECT_TRUE(shows("an update"));
     EXPECT_FALSE(shows("Hello"));
+}
+
+TEST_F(NoticesTest, APopUpWaitsForARunningSignInAndStaysOffAPageOpenBesideTheSidebar) {
+    w->container->notifier(initProvider).setState(true);
+    items =
+        Json::array({popupItem("n", "normal", {"launch", "connect"}, {{"content_text", "Hello"}})});
+    unread = 1;
+    // A sign-in whose answer takes 6 s is running when the launch check starts.
+    const testing::AccountWorld::Route session = w->routes["POST passport/app/login"];
+    w->routes["POST passport/app/login"] = [session](const net::HttpRequest& r, const Json& b) {
+        Answer a = session(r, b);
+        a.delayMs = 6000;
+        return a;
+    };
+    w->account().login("demo@velquin.test", "pass").detach();
+    // A wide window's home: the pages open on their own navigator below the root one.
+    const auto pages = engine::globalKey<engine::NavigatorState>();
+    show([pages] {
+        return make<PlatformNotificationPopupHost>(
+            make<engine::Navigator>(orlith::RootPage(blankHome()).navigatorOptions(), pages));
+    });
+    wait(2000ms);
+    ASSERT_TRUE(w->state().busy);
+    EXPECT_FALSE(shows("Hello"));
+    wait(4000ms);
+    ASSERT_FALSE(w->state().busy);
+    settle();
+    ASSERT_TRUE(shows("Hello"));
+    tapKey("popup-close");
+
+    // A payment open in the page's area: a connect trigger shows nothing, and nothing
+    // stands over the page when it closes.
+    pages->currentState()->push(std::make_shared<engine::PageRouteBuilder>(
+        [](engine::BuildContext&, const engine::DoubleAnimationPtr&,
+           const engine::DoubleAnimationPtr&) -> ViewPtr {
+            return make<engine::Text>(QStringLiteral("confirm order"));
+        },
+        engine::RouteSettings{}));
+    settle();
+    ASSERT_TRUE(shows("confirm order"));
+    w->container->notifier(coreStatusProvider).setState(CoreStatus::connected);
+    wait(1000ms);
+    EXPECT_FALSE(shows("Hello"));
+    pages->currentState()->pop();
+    wait(1000ms);
+    EXPECT_FALSE(shows("Hello"));
+
+    // With the page gone the next connect shows it.
+    w->container->notifier(coreStatusProvider).setState(CoreStatus::disconnected);
+    settle();
+    w->container->notifier(coreStatusProvider).setState(CoreStatus::connected);
+    wait(1000ms);
+    EXPECT_TRUE(shows("Hello"));
 }
 
 TEST_F(NoticesTest, ASignInWithASubscriptionChecksTheLoginPopUp) {

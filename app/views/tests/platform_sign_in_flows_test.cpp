@@ -529,6 +529,23 @@ TEST_F(SignInFlowsTest, TheCodeCooldownCountsDownOnVirtualTime) {
     EXPECT_TRUE(enabled<orlith::TextButton>("auth-send-code"));
 }
 
+TEST_F(SignInFlowsTest, EveryRegistrationFieldStartsItsHintAtOneEdge) {
+    show(nullptr);
+    open(make<PlatformAuthPage>(true));
+    w.loop.runUntilIdle();
+    t.pump(10ms);
+    // With a glyph (the e-mail, the passwords) and without (the codes).
+    std::vector<double> starts;
+    for (const char* hint :
+         {"Email", "Email code", "Password", "Confirm password", "Invitation code (optional)"}) {
+        const auto found = t.findByText(QString::fromUtf8(hint));
+        ASSERT_FALSE(found.empty()) << hint;
+        starts.push_back(t.globalRect(found.front()).left());
+    }
+    for (double start : starts)
+        EXPECT_DOUBLE_EQ(start, starts.front());
+}
+
 TEST_F(SignInFlowsTest, RegistrationChecksInOrderAndSendsTheInvitationWithItsSource) {
     w.run(inviteStore()->capture(QUrl("velquin://invite?code=FRIEND1")));
     show(nullptr);

@@ -310,9 +310,13 @@ TEST_F(SupportTest, AFailedSessionAndThePhoneLayoutOfferNoBrowserOnAPhone) {
     settle();
     EXPECT_TRUE(shows("Unable to contact the platform. Please try again."));
     EXPECT_FALSE(shows("Open in browser"));
+    // The failed page closes with the same cross as the chat's own page, not a back arrow.
+    ASSERT_TRUE(frontScaffold());
+    EXPECT_TRUE(frontScaffold()->options.onClose);
     sessionFails = false;
     tapKey("support-retry");
     ASSERT_TRUE(chatShown());
+    EXPECT_TRUE(frontScaffold()->options.onClose);
     engine->loadErrorKind = QStringLiteral("Certificate");
     runBarAction("Refresh");
     EXPECT_TRUE(shows("WV_LOAD_Certificate"));

@@ -125,8 +125,12 @@ ViewPtr tier(engine::BuildContext& context, const PlatformInviteRule& rule, bool
     buys.align = engine::TextAlign::center;
     buys.maxLines = 2;
     buys.overflow = engine::TextOverflow::ellipsis;
-    children.push_back(make<engine::Text>(
-        l10n.inviteFriendBuys(PlatformPlanPeriodInviteL10n::inviteLabel(rule.period)), buys));
+    // The caption takes the room the row's tallest tile leaves, sitting on the figure, so a
+    // caption that wraps in one tile leaves every tile's figure on one line.
+    children.push_back(make<engine::Expanded>(make<engine::Align>(
+        engine::Alignment::bottomCenter(),
+        make<engine::Text>(
+            l10n.inviteFriendBuys(PlatformPlanPeriodInviteL10n::inviteLabel(rule.period)), buys))));
     children.push_back(make<InviteDurationText>(
         rule.days,
         withColor(simpleTextStyleOf(context, SimpleTextStyle::speed, false, true), value),

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <algorithm>
 #include <exception>
 
 #include "app/common/shell/picker.h"
@@ -19,6 +20,7 @@
 #include "engine/rendering/box.h"
 #include "engine/views/basic.h"
 #include "engine/views/fitted_box.h"
+#include "engine/views/wrap.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/buttons.h"
 #include "orlith_ui/color_scheme.h"
@@ -68,6 +70,38 @@ orlith::Color black(double alpha) {
     return orlith::Color(static_cast<float>(alpha), 0, 0, 0);
 }
 
+// The headline's lines as the catalogue breaks them, each on one line: a line too long for
+// the poster is shrunk rather than broken mid-word (or, in Japanese, mid-verb).
+ViewPtr posterHeadline(const QString& headline, const engine::TextStyle& style) {
+    std::vector<ViewPtr> lines;
+    for (const QString& line : headline.split(QLatin1Char('\n'))) {
+        engine::Text::Options o;
+        o.style = style;
+        o.maxLines = 1;
+        o.softWrap = false;
+        lines.push_back(
+            engine::scaleDownToFit(make<engine::Text>(line, o), engine::Alignment::centerLeft()));
+    }
+    return inviteColumn(std::move(lines), 0);
+}
+
+// "Scan to sign up · Code" breaks, when it must, at its separator and not inside a word.
+ViewPtr posterCaption(const QString& caption, const engine::TextStyle& style) {
+    std::vector<ViewPtr> parts;
+    const qsizetype dot =
+        std::max(caption.lastIndexOf(QChar(0x00B7)), caption.lastIndexOf(QChar(0x30FB)));
+    if (dot <= 0)
+        return engine::text(caption, style);
+    for (const QString& part : {caption.left(dot + 1).trimmed(), caption.mid(dot + 1).trimmed()}) {
+        engine::Text::Options o;
+        o.style = style;
+        o.maxLines = 1;
+        o.softWrap = false;
+        parts.push_back(make<engine::Text>(part, o));
+    }
+    return make<engine::Wrap>(engine::WrapConfig{.spacing = 4}, std::move(parts));
+}
+
 ViewPtr posterCard(engine::BuildContext& context, const PlatformInviteOverview& overview) {
     const AppLocalizations l10n = AppLocalizations::of(context);
     const QString code = QString::fromStdString(overview.code);
@@ -95,9 +129,9 @@ ViewPtr posterCard(engine::BuildContext& context, const PlatformInviteOverview& 
                      hidden, make<QrCodeView>(QString::fromStdString(overview.link), 84.0, nullptr,
                                               vkey("invite-poster-qr"))),
                  make<engine::Expanded>(inviteColumn(
-                     {engine::text(l10n.invitePosterScan(),
-                                   withColor(simpleTextStyleOf(context, SimpleTextStyle::caption),
-                                             black(0.6))),
+                     {posterCaption(l10n.invitePosterScan(),
+                                    withColor(simpleTextStyleOf(context, SimpleTextStyle::caption),
+                                              black(0.6))),
                       make<engine::Text>(code, codeText),
                       make<engine::Text>(inviteShortLink(QString::fromStdString(overview.link)),
                                          linkText)},
@@ -128,7 +162,7 @@ ViewPtr InvitePoster::build(engine::BuildContext& context) const {
         8);
     ViewPtr column = inviteColumn(
         {brand, make<engine::SizedBox>(std::nullopt, 18.0),
-         engine::text(
+         posterHeadline(
              headline,
              withColor(orlith::textStyleOf(context, orlith::AppTextStyle::title2, true), ink)),
          make<engine::SizedBox>(std::nullopt, 6.0),

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "app/common/local_notification_service.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/app_localizations_delegate.h"
@@ -31,6 +33,7 @@
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
 #include "orlith_ui/buttons.h"
+#include "orlith_ui/icons/glyph_icon.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/popup_menu.h"
@@ -153,6 +156,17 @@ TEST(MeLanguage, OptionsAndTheirSavedTexts) {
     EXPECT_EQ(savedLocaleOf(options.back()), "zh_CN");
     EXPECT_EQ(savedLocaleOf(options[1]), "en");
     EXPECT_EQ(savedLocaleOf(std::nullopt), std::nullopt);
+    // A saved text with a country shows its language's option, not the raw text.
+    const std::pair<std::optional<std::string>, std::optional<Locale>> choices[] = {
+        {std::nullopt, std::nullopt},
+        {"en", options[1]},
+        {"en_US", options[1]},
+        {"ru_RU", options[6]},
+        {"zh_CN", options.back()},
+        {"zh_TW", Locale{QStringLiteral("zh"), std::nullopt, QStringLiteral("TW")}},
+    };
+    for (const auto& [saved, shown] : choices)
+        EXPECT_EQ(meLanguageChoiceOf(saved), shown) << saved.value_or("none");
     struct Case {
         bool present, enabled, agent, visible;
     } cases[] = {{false, false, false, true},
@@ -463,10 +477,27 @@ TEST_F(MePagesTest, AdvancedRowsLockWithoutThePlanAndCopyTheLanAddress) {
     ASSERT_TRUE(locked);
     EXPECT_FALSE(locked->onTap);
     EXPECT_TRUE(byKey("advanced-routing-mode"));
+    // Where the description starts and how tall it is, and the glyph: unlocking swaps only the
+    // trailing lock for a switch (which leaves the text a little less width).
+    auto look = [&] {
+        const engine::Rect row = t.globalRect(byKey("advanced-allow-lan"));
+        const engine::Rect text =
+            t.globalRect(t.find(t.findByText(l10n.advancedSettingsAllowLanDesc())));
+        engine::Rect glyph;
+        for (engine::Element* e : t.findByType<orlith::GlyphIcon>()) {
+            const engine::Rect r = t.globalRect(e);
+            if (r.left() < text.left() && r.top() >= row.top() && r.bottom() <= row.bottom())
+                glyph = r;
+        }
+        return std::array<double, 4>{text.left() - row.left(), text.height(), glyph.width(),
+                                     glyph.left() - row.left()};
+    };
+    const auto lockedLook = look();
 
     serve({{"advanced_features_enabled", true}});
     signIn();
     EXPECT_FALSE(shows(l10n.advancedSettingsLoginRequired()));
+    EXPECT_EQ(look(), lockedLook);
     EXPECT_TRUE(shows(QStringLiteral("10.0.0.5:7890")));
     engine::FakeClipboard clipboard;
     engine::ClipboardOverride use(clipboard);

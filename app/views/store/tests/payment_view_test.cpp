@@ -207,6 +207,7 @@ TEST(StorePaymentTexts, EachStageHasItsStepAndNotice) {
         bool paid;
         int step;
         const char* notice;  // nullptr: none
+        StoreNoticeTone tone = StoreNoticeTone::note;
     } cases[] = {
         {S::choosing, false, 0, nullptr},
         {S::accountChanged, true, 0, "Your sign-in has expired. Verify your account and continue."},
@@ -215,14 +216,18 @@ TEST(StorePaymentTexts, EachStageHasItsStepAndNotice) {
         {S::cancelled, false, 1, "The order was cancelled."},
         {S::timedOut, false, 1,
          "Automatic checks are paused. You can reopen the payment page or check the order "
-         "status; this does not mean the order has expired."},
+         "status; this does not mean the order has expired.",
+         StoreNoticeTone::warning},
         {S::timedOut, true, 2,
          "Payment is confirmed, but activation is not confirmed yet. Check activation status; do "
-         "not pay again."},
+         "not pay again.",
+         StoreNoticeTone::warning},
         {S::processing, true, 2, "Payment confirmed. Activating your plan; do not pay again."},
         {S::syncFailed, true, 2,
-         "Payment confirmed, but plan sync failed. Refresh your account; do not pay again."},
-        {S::settled, true, 3, "Velquin Pro is activated. You can connect now."},
+         "Payment confirmed, but plan sync failed. Refresh your account; do not pay again.",
+         StoreNoticeTone::warning},
+        {S::settled, true, 3, "Velquin Pro is activated. You can connect now.",
+         StoreNoticeTone::success},
         {S::discounted, false, 3,
          "This order was applied as a credit. Check your current plan in your account."},
     };
@@ -231,6 +236,7 @@ TEST(StorePaymentTexts, EachStageHasItsStepAndNotice) {
         EXPECT_EQ(storePaymentProgressStep(c.stage, c.paid), c.step);
         const auto notice =
             storePaymentStageNotice(l10n, c.stage, c.paid, QStringLiteral("Velquin Pro"));
+        EXPECT_EQ(storePaymentNoticeTone(c.stage), c.tone);
         if (c.notice) {
             EXPECT_EQ(notice, QString::fromUtf8(c.notice));
         } else {

@@ -179,6 +179,26 @@ TEST_F(InviteViewTest, RefreshesOnceAndCopiesTheCodeAndTheLink) {
     EXPECT_EQ(shell.banners[1], std::make_pair(BannerLevel::info, l10n.copySuccess()));
 }
 
+TEST_F(InviteViewTest, TierFiguresShareALineUnderATagOrAWrappedCaption) {
+    signIn();
+    // The best tile carries a tag, and at 560 "Friend buys a quarterly plan" wraps.
+    for (const engine::Size size : {engine::Size{720, 1600}, engine::Size{560, 1600}}) {
+        show([] { return make<InvitePage>(); }, size);
+        std::vector<double> tops;
+        for (const char* key : {"invite-tier-month", "invite-tier-quarter", "invite-tier-year"}) {
+            const engine::Rect tile = t.globalRect(byKey(key));
+            for (engine::Element* e : t.findByType<InviteDurationText>()) {
+                const engine::Rect r = t.globalRect(e);
+                if (tile.contains(r.center()))
+                    tops.push_back(r.top());
+            }
+        }
+        ASSERT_EQ(tops.size(), 3u) << size.width();
+        EXPECT_DOUBLE_EQ(tops[0], tops[1]) << size.width();
+        EXPECT_DOUBLE_EQ(tops[1], tops[2]) << size.width();
+    }
+}
+
 TEST_F(InviteViewTest, FailedAndDisabledPagesShowANotice) {
     signIn();
     overviewFails = true;
