@@ -3,8 +3,11 @@
 (bench/budgets.tsv) and whether it holds. A benchmark the runner repeated is judged by its
 median, and the table also shows its worst run.
 
-    bench/budget_table.py BUDGETS.tsv RESULT.json...
+    bench/budget_table.py [--only PREFIX | --except PREFIX] BUDGETS.tsv RESULT.json...
     bench/budget_table.py --filter BUDGETS.tsv    (a --benchmark_filter regex of the budgeted)
+
+--only keeps the budgets whose name starts with PREFIX, --except the others: the budgets of a
+script's measurements (scripts/window-costs: "WindowCosts/") are judged by that script.
 """
 import json
 import re
@@ -89,7 +92,12 @@ def main(argv):
     if len(argv) == 3 and argv[1] == "--filter":
         print(budgeted_filter(load_budgets(argv[2])))
         return 0
-    budgets = load_budgets(argv[1])
+    keep = lambda name: True
+    if len(argv) > 2 and argv[1] in ("--only", "--except"):
+        prefix, only = argv[2], argv[1] == "--only"
+        keep = lambda name: name.startswith(prefix) == only
+        argv = argv[:1] + argv[3:]
+    budgets = [b for b in load_budgets(argv[1]) if keep(b[0])]
     results, runs = load_results(argv[2:])
     rows = []
     checked = set()

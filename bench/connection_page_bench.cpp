@@ -1,6 +1,7 @@
 // Frames of the connected connection page at 1280 × 880: the mascot animating and the speed
 // card taking a new traffic sample once a second (every 60 frames). Reports the slowest frame
-// beside the mean, and how many repaint boundaries a sample adds to its frame.
+// (by its thread's CPU time) beside the mean, and how many repaint boundaries a sample adds to
+// its frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "app/views/simple/connection.h"
 #include "app/views/tests/app_scopes.h"
 #include "bench/app_assets.h"
+#include "engine/testing/frame_clock.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
@@ -47,7 +49,7 @@ void BM_ConnectedPageFrame(benchmark::State& state) {
     const engine::FrameStats& stats = t.host().pipeline().stats();
     int tickFrames = 0, tickRepaints = 0, otherRepaints = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const engine::FrameClock clock;
         // A sample's repaint may land on its own frame or the next one: both count as its.
         const bool tick = frames % 60 <= 1;
         if (frames % 60 == 0) {
@@ -56,9 +58,7 @@ void BM_ConnectedPageFrame(benchmark::State& state) {
         const int repaintsBefore = stats.repaints;
         t.pump(16ms);
         benchmark::DoNotOptimize(t.render());
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        slowest = std::max(slowest, took.count());
+        slowest = std::max(slowest, clock.cpuMs());
         (tick ? tickRepaints : otherRepaints) += stats.repaints - repaintsBefore;
         tickFrames += tick ? 1 : 0;
         ++frames;

@@ -1,6 +1,8 @@
 // The home page's tab switches over the real container: every frame of a 220 ms cross-fade on
 // a 560 x 880 window (the slowest frame with its rasterising is reported as max_frame_ms, without
-// it as max_pump_ms; each switch starts from rest), and a desktop jump at 1280 x 880 (one frame,
+// it as max_pump_ms, each by the CPU time of the thread that drew it, so that a busy machine does
+// not count as the frame's; max_frame_wall_ms is the same by the wall clock; each switch starts
+// from rest), and a desktop jump at 1280 x 880 (one frame,
 // the new page drawn). The first switch after start-up, which draws the page it opens for the
 // first time, is timed apart as first_switch_max_ms; the benchmark runs more than once, so that
 // is a home started in a process that has drawn before, and the very first one in the process
@@ -21,6 +23,7 @@
 #include "app/views/tests/app_scopes.h"
 #include "bench/app_assets.h"
 #include "engine/navigation/navigator.h"
+#include "engine/testing/frame_clock.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "reactive/container.h"
@@ -53,13 +56,16 @@ struct Home {
         tester.render();  // the window as first shown
     }
     void select(PageLabel label) { container.notifier(currentPageLabelProvider).setState(label); }
+    struct Slowest {
+        double frame = 0, pump = 0, frameWall = 0;  // ms
+    };
     // One 15-frame switch; returns the slowest frame with and without its rasterising.
     // Fifteen frames always span the whole 220 ms fade from its first frame on.
-    std::pair<double, double> fade(PageLabel to) {
+    Slowest fade(PageLabel to) {
         select(to);
-        double slowest = 0, slowestPump = 0;
+        Slowest slowest;
         for (int frame = 0; frame < 15; ++frame) {
-            const auto start = std::chrono::steady_clock::now();
+            const engine::FrameClock clock;
             // Frames fall on 16.67 ms boundaries and the loop moves in whole milliseconds, so
             // a 16 ms step now and then passes none: it is topped up until the frame is drawn.
             const int before = tester.framesRun();
@@ -68,15 +74,12 @@ struct Home {
                 tester.pump(1ms);
             if (tester.framesRun() == before)
                 ++missedFrames;
-            const auto built = std::chrono::steady_clock::now();
+            slowest.pump = std::max(slowest.pump, clock.cpuMs());
             benchmark::DoNotOptimize(tester.render());
-            const std::chrono::duration<double, std::milli> took =
-                std::chrono::steady_clock::now() - start;
-            const std::chrono::duration<double, std::milli> pumped = built - start;
-            slowest = std::max(slowest, took.count());
-            slowestPump = std::max(slowestPump, pumped.count());
+            slowest.frame = std::max(slowest.frame, clock.cpuMs());
+            slowest.frameWall = std::max(slowest.frameWall, clock.wallMs());
         }
-        return {slowest, slowestPump};
+        return slowest;
     }
     // Lets a switch the 15 frames did not finish come to rest.
     void settle() {
@@ -92,28 +95,30 @@ void BM_FadeSwitchFrames(benchmark::State& state) {
     if (!bench::appAssetsFound(state))
         return;
     Home home({560, 880});
-    const double first = home.fade(PageLabel::simpleMe).first;
+    const double first = home.fade(PageLabel::simpleMe).frame;
     static const double processFirst = first;
     home.settle();
     home.fade(PageLabel::simpleConnection);
     home.settle();
     bool toMe = true;
-    double slowest = 0, slowestPump = 0;
+    Home::Slowest slowest;
     for (auto _ : state) {
-        const auto [frame, pump] =
+        const Home::Slowest one =
             home.fade(toMe ? PageLabel::simpleMe : PageLabel::simpleConnection);
         toMe = !toMe;
-        slowest = std::max(slowest, frame);
-        slowestPump = std::max(slowestPump, pump);
+        slowest.frame = std::max(slowest.frame, one.frame);
+        slowest.pump = std::max(slowest.pump, one.pump);
+        slowest.frameWall = std::max(slowest.frameWall, one.frameWall);
         state.PauseTiming();
         home.settle();
         state.ResumeTiming();
     }
     if (home.missedFrames > 0)
         state.SkipWithError("a switch drew fewer than its 15 frames");
-    state.counters["max_frame_ms"] = slowest;
+    state.counters["max_frame_ms"] = slowest.frame;
+    state.counters["max_frame_wall_ms"] = slowest.frameWall;
     // The frame alone (build, layout, paint into layers), without the tester's rasterising.
-    state.counters["max_pump_ms"] = slowestPump;
+    state.counters["max_pump_ms"] = slowest.pump;
     state.counters["first_switch_max_ms"] = first;
     state.counters["process_first_switch_ms"] = processFirst;
 }

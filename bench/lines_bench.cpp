@@ -29,6 +29,7 @@
 #include "base/testing/scoped_temp_dir.h"
 #include "engine/embedding/accessibility_bridge.h"
 #include "engine/navigation/navigator.h"
+#include "engine/testing/frame_clock.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
@@ -275,14 +276,13 @@ void BM_LinesScrollFrame(benchmark::State& state) {
     double rasterArea = 0;
     int step = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const engine::FrameClock clock;
         // Down the list and back, a wheel notch per frame.
         world.tester->scroll(at, {0, (step++ / 100) % 2 == 0 ? 40.0 : -40.0});
         world.tester->pump(16ms);
         benchmark::DoNotOptimize(world.tester->render());
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        slowest = std::max(slowest, took.count());
+        // The frame's own CPU time: a busy machine is not the frame's.
+        slowest = std::max(slowest, clock.cpuMs());
         const QRect area = host.lastRasterArea();
         rasterArea += double(area.width()) * area.height();
     }
@@ -422,11 +422,9 @@ void BM_LinesFrameNoAssistiveTool(benchmark::State& state) {
             .notifier(delayDataSourceProvider)
             .setDelays(spacedDelays(world.url, kAccessibleLines, 20 + ++round % 2));
         world.tester->pump();
-        const auto start = std::chrono::steady_clock::now();
+        const engine::FrameClock clock;
         bridge.frameDone();
-        bridgeUs +=
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count();
+        bridgeUs += 1000 * clock.cpuMs();
         benchmark::DoNotOptimize(world.tester->render());
     }
     const double n = double(state.iterations());

@@ -25,6 +25,7 @@
 #include "base/testing/scoped_temp_dir.h"
 #include "engine/navigation/navigator.h"
 #include "engine/navigation/routes.h"
+#include "engine/testing/frame_clock.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
@@ -112,12 +113,10 @@ void BM_NotificationCentreFirstFrame(benchmark::State& state) {
     double slowest = 0;
     for (auto _ : state) {
         engine::ViewTester t({1280, 880});
-        const auto start = std::chrono::steady_clock::now();
+        const engine::FrameClock clock;
         t.pumpView(frame(w, [] { return make<PlatformNotificationsPage>(); }));
         benchmark::DoNotOptimize(t.render());
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        slowest = std::max(slowest, took.count());
+        slowest = std::max(slowest, clock.cpuMs());
         state.PauseTiming();
         w.loop.advance(base::Millis{100});
         t.pumpView(make<engine::SizedBox>(0.0, 0.0));
@@ -153,14 +152,12 @@ void BM_NoticeStripSteadyFrame(benchmark::State& state) {
     int64_t stepRepaints = 0;
     double slowest = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const engine::FrameClock clock;
         t.host().pipeline().resetStats();
         t.pump(167ms);
         w.loop.runUntilIdle();
         benchmark::DoNotOptimize(t.render());
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        slowest = std::max(slowest, took.count());
+        slowest = std::max(slowest, clock.cpuMs());
         if (const int repaints = t.host().pipeline().stats().repaints; repaints > 0) {
             ++steps;
             stepRepaints += repaints;

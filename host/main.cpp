@@ -25,7 +25,7 @@
 #include "host/host_start.h"
 #include "host/native_plugins.h"
 #include "platform/deep_links.h"
-#include "platform/qt_web_view/lazy_qt_web_view.h"
+#include "platform/qt_web_view/child_web_engine.h"
 #include "platform/resident_memory.h"
 #include "platform/system_proxy.h"
 
@@ -118,8 +118,6 @@ int main(int argc, char** argv) {
     // The system's trust store (and OpenSSL's first use) is set up on the HTTP thread beside the
     // window's set-up, so it is ready when the account is first asked for.
     velquin::net::prepareCurlEngine();
-    const platform::QtWebEngineOptions webEngine = webEngineOptions();
-    platform::prepareQtWebEngine(webEngine);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velquin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velquin VPN"));
@@ -139,10 +137,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    platform::setSystemWebEngine(platform::makeLazyQtWebEngine(
-        window.get(), webEngine,
+    platform::setSystemWebEngine(platform::makeChildWebEngine(
+        window.get(), webEngineOptions(),
         std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
-            platform::kQtWebViewModule));
+            platform::kWebViewProgram));
 
     bool othersListening = false;
     velquin::host::NativePlugins plugins = velquin::host::registerPlugins(
@@ -166,7 +164,7 @@ int main(int argc, char** argv) {
     velquin::main(args, host);
     releaseFreeMemoryAfter(kFirstMemoryRelease);
     const int code = QApplication::exec();
-    // The engine's views are children of the window.
+    // The engine's views lie in the window.
     platform::setSystemWebEngine(nullptr);
     window.reset();
     return code;

@@ -37,6 +37,9 @@ struct ProcessOptions {
     std::function<void(const std::string&)> onStderr;
     // Extra "NAME=value" entries on top of the inherited environment.
     std::vector<std::string> extraEnvironment;
+    // On Linux, a descriptor the child gets as its descriptor 3 (every other one above 2 is
+    // closed); Windows ignores it.
+    int channel = -1;
 };
 
 class ChildProcess {

@@ -23,6 +23,8 @@
 #include "app/providers/state/connection.h"
 #include "app/providers/state/route_tracker.h"
 #include "app/state.h"
+#include "base/executor.h"
+#include "engine/scheduler/scheduler.h"
 
 namespace velquin {
 
@@ -264,11 +266,19 @@ private:
             if (!self) {
                 return;
             }
-            self->context().addPostFrameCallback([self] {
+            auto setup = [self] {
                 if (self) {
                     self->commands()->fullSetup().detach();
                 }
-            });
+            };
+            // A hidden window runs no frame: a profile picked from the tray is set up at the
+            // next turn then, not when the window is next shown.
+            engine::Scheduler* scheduler = self->context().scheduler();
+            if (scheduler != nullptr && scheduler->framesEnabled()) {
+                self->context().addPostFrameCallback(std::move(setup));
+            } else {
+                base::Executor::current().post(std::move(setup));
+            }
         });
         listen<UpdateParams>(updateParamsProvider, [self](const auto&, const auto&) {
             if (self) {

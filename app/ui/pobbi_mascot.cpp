@@ -632,6 +632,9 @@ void paintFailedSparks(engine::Canvas& canvas, const RingInputs& in, double r) {
 void RingsPainter::paint(engine::Canvas& canvas, engine::Size size) const {
     ++ringPaints;
     const RingInputs& in = current();
+    if (in.sparks && in.state != PobbiMascotState::connected) {
+        return;
+    }
     const double r = 0.52 * in.size;
     canvas.save();
     canvas.translate(size.width() / 2, 0.52 * size.height());
@@ -657,11 +660,12 @@ void RingsPainter::paint(engine::Canvas& canvas, engine::Size size) const {
             }
             break;
         case PobbiMascotState::connected:
-            if (!in.front) {
+            if (in.sparks) {
+                paintRisingSparks(canvas, in, r);
+            } else if (!in.front) {
                 canvas.drawCircle({0, 0}, r,
                                   engine::Paint::stroke(withOpacity(in.success, 0.8), 1.5));
                 paintRipples(canvas, in, r);
-                paintRisingSparks(canvas, in, r);
             }
             break;
         case PobbiMascotState::failed:
@@ -679,6 +683,10 @@ RingInputs pictureInputs(const RingInputs& in) {
     d.state = in.state;
     d.size = in.size;
     d.front = in.front;
+    d.sparks = in.sparks;
+    if (in.sparks && in.state != PobbiMascotState::connected) {
+        return d;  // nothing to draw
+    }
     d.solidRing = in.solidRing;
     switch (in.state) {
         case PobbiMascotState::idle:
@@ -696,10 +704,11 @@ RingInputs pictureInputs(const RingInputs& in) {
             }
             break;
         case PobbiMascotState::connected:
-            if (!in.front) {
+            if (in.sparks) {
+                d.ambient = in.ambient <= 0.3 ? in.ambient : 1;
+            } else if (!in.front) {
                 d.success = in.success;
                 d.entry = in.entry;
-                d.ambient = in.ambient <= 0.3 ? in.ambient : 1;
             }
             break;
         case PobbiMascotState::failed:
@@ -874,6 +883,7 @@ public:
         glow_ = std::make_shared<GlowOpacity>(ticks_);
         backRings_ = std::make_shared<pobbi::RingsFeed>();
         frontRings_ = std::make_shared<pobbi::RingsFeed>();
+        sparks_ = std::make_shared<pobbi::RingsFeed>();
         // A tick moves the layers' inputs; only the layers whose picture changes repaint, and
         // nothing is rebuilt.
         tickListener_ = ticks_->addListener([this] { feedRings(); });
@@ -991,8 +1001,10 @@ public:
         };
 
         // Each layer keeps a boundary: one whose picture stays (the shadow, the glow under its
-        // fade, a solid ring, the front half of the connected state) is drawn from the raster
-        // cache.
+        // fade, a solid ring, the connected state's circles and its front half) is drawn from the
+        // raster cache. The glow's fade and the character's motion, which change on every frame,
+        // have boundaries of their own too, so that a frame draws again only where they are and
+        // not the whole mascot with the rings around it.
         auto layer = [](engine::CustomPainterPtr painter) -> ViewPtr {
             return engine::Positioned::fill(make<engine::IgnorePointer>(
                 make<engine::RepaintBoundary>(make<engine::CustomPaint>(std::move(painter)))));
@@ -1002,11 +1014,13 @@ public:
                 1.0, make<engine::RepaintBoundary>(
                          make<engine::CustomPaint>(std::make_shared<ShadowPainter>(
                              ShadowInputs{state, size, theme == PobbiMascotTheme::dark})))))),
-            engine::Positioned::fill(make<engine::IgnorePointer>(make<engine::FadeTransition>(
-                glow_, make<engine::RepaintBoundary>(make<engine::CustomPaint>(
-                           std::make_shared<GlowPainter>(GlowInputs{size, accent})))))),
+            engine::Positioned::fill(make<engine::RepaintBoundary>(
+                make<engine::IgnorePointer>(make<engine::FadeTransition>(
+                    glow_, make<engine::RepaintBoundary>(make<engine::CustomPaint>(
+                               std::make_shared<GlowPainter>(GlowInputs{size, accent}))))))),
             layer(std::make_shared<pobbi::RingsPainter>(backRings_)),
-            engine::Positioned::fill(actor),
+            layer(std::make_shared<pobbi::RingsPainter>(sparks_)),
+            engine::Positioned::fill(make<engine::RepaintBoundary>(actor)),
             layer(std::make_shared<pobbi::RingsPainter>(frontRings_)),
         };
         if (symbol) {
@@ -1066,6 +1080,9 @@ private:
         in.entry = reduced ? 1.0 : entry_->value();
         in.ambient = reduced ? 1 : ambient_->value();
         backRings_->set(in);
+        in.sparks = true;
+        sparks_->set(in);
+        in.sparks = false;
         in.front = true;
         frontRings_->set(in);
     }
@@ -1074,7 +1091,7 @@ private:
     engine::ListenablePtr ticks_;
     engine::ListenerId tickListener_ = 0;
     std::shared_ptr<GlowOpacity> glow_;
-    std::shared_ptr<pobbi::RingsFeed> backRings_, frontRings_;
+    std::shared_ptr<pobbi::RingsFeed> backRings_, sparks_, frontRings_;
     pobbi::RingInputs rings_;
     bool reducedMotion_ = false;
     QString imageAsset_;

@@ -105,6 +105,9 @@ struct RingInputs {
     orlith::Color accent, error, success;
     bool solidRing = false;
     bool front = false;
+    // The connected state's rising sparks alone, in a layer of their own: the circles behind
+    // them stay one picture while they rise.
+    bool sparks = false;
     friend bool operator==(const RingInputs&, const RingInputs&) = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/common/util/print.h"
 #include "app/manager/app_lifecycle.h"
+#include "app/manager/app_state_manager.h"
 #include "engine/scheduler/scheduler.h"
 #include "orlith_ui/layout_scopes.h"
 #include "orlith_ui/route_motion_hold.h"
@@ -18,14 +19,13 @@ ActivePolling::~ActivePolling() {
 
 void ActivePolling::initState() {
     if (reactive::Container* c = reactive::ProviderScope::maybeContainerOf(state_->context())) {
-        const std::optional<AppLifecycleState>& now = c->read(appLifecycleStateProvider);
-        appResumed_ = !now || *now == AppLifecycleState::resumed;
+        appVisible_ = isVisibleState(c->read(appLifecycleStateProvider));
         lifecycle_ =
             c->listen(appLifecycleStateProvider,
                       std::function<void(const std::optional<std::optional<AppLifecycleState>>&,
                                          const std::optional<AppLifecycleState>&)>(
                           [this](const auto&, const std::optional<AppLifecycleState>& next) {
-                              didChangeAppResumed(next == AppLifecycleState::resumed);
+                              didChangeAppVisible(isVisibleState(next));
                           }));
     }
     if (engine::Scheduler* s = state_->context().scheduler()) {
@@ -47,21 +47,21 @@ void ActivePolling::didChangeDependencies() {
     }
 }
 
-void ActivePolling::didChangeAppResumed(bool resumed) {
-    if (resumed != appResumed_) {
-        appResumed_ = resumed;
+void ActivePolling::didChangeAppVisible(bool visible) {
+    if (visible != appVisible_) {
+        appVisible_ = visible;
         syncPolling();
     }
 }
 
 void ActivePolling::dispose() {
     lifecycle_.reset();
-    appResumed_ = false;
+    appVisible_ = false;
     stopPolling();
 }
 
 bool ActivePolling::canPoll() const {
-    return state_->mounted() && appResumed_ && pageActive_;
+    return state_->mounted() && appVisible_ && pageActive_;
 }
 
 void ActivePolling::syncPolling() {

@@ -2,9 +2,10 @@
 // Helpers a page's view state owns (a view state holds one as a member and forwards its own
 // start, dependency change and end to it):
 // - ActivePolling runs the page's poll again and again, 1 s after each poll has finished, but
-//   only while the app is in the foreground and the page is the active one with tickers on.
-//   A stop, a restart, a page switch or the app going to the background makes the pending
-//   chain stale through a generation count, so two chains never run at once.
+//   only while the app's window can be seen (focused or not: a countdown in a window beside
+//   the browser the user pays in keeps counting) and the page is the active one with tickers
+//   on. A stop, a restart, a page switch or the window being hidden makes the pending chain
+//   stale through a generation count, so two chains never run at once.
 // - RouteSettled calls the page's hook once, after the page's route has fully arrived.
 
 #include <functional>
@@ -33,7 +34,7 @@ public:
     void dispose();
     // The app's lifecycle changed (the helper hears it itself; public for hosts without a
     // container).
-    void didChangeAppResumed(bool resumed);
+    void didChangeAppVisible(bool visible);
 
     bool canPoll() const;
     void startPolling();
@@ -54,7 +55,7 @@ private:
     std::string owner_;
     Poll poll_;
     base::Timer timer_;
-    bool appResumed_ = true;
+    bool appVisible_ = true;
     bool pageActive_ = false;
     bool running_ = false;
     int generation_ = 0;

@@ -166,6 +166,12 @@ void WindowHost::renderFrame() {
     const auto started = std::chrono::steady_clock::now();
     drawFrame();
     inFrame_ = false;
+    if (!drewRootFrame_ && host_->rootElement()) {
+        // The view's first frame ran unseen, for the app to show the window after it; from now
+        // on frames wait for the window to be on the screen (a silent start keeps it hidden).
+        drewRootFrame_ = true;
+        host_->setSurfaceVisible(isExposed());
+    }
     if (framePending_) {
         // The next frame keeps to the frame interval from this one's start, and is armed on
         // a timer only: an update request made while drawing comes due at once, so frames
@@ -181,8 +187,8 @@ void WindowHost::renderFrame() {
 
 void WindowHost::drawFrame() {
     syncConfiguration();
-    // A hidden window still builds and lays out its frames (the app shows the window itself,
-    // after its first frame); only raster and presentation wait for the window to be seen.
+    // The first frame is built and laid out while the window is hidden (the app shows it
+    // after that frame); raster and presentation wait for the window to be seen.
     host_->scheduler().handleFrame(now());
     accessibility_->frameDone();
     if (!isExposed())
@@ -389,6 +395,8 @@ void WindowHost::present(QRect area) {
 }
 
 void WindowHost::exposeEvent(QExposeEvent*) {
+    if (drewRootFrame_)
+        host_->setSurfaceVisible(isExposed());
     if (!isExposed()) {
         presentAll_ = true;
         return;

@@ -1,7 +1,8 @@
 // Hosts a view tree in a QWindow: frames on demand from the display (requestUpdate),
 // raster presentation through a QBackingStore, Qt input translated to engine events, and
-// the window's device pixel ratio followed. Frames run while the window is hidden too; its
-// visibility and focus become the app's lifecycle state, the palette its brightness.
+// the window's device pixel ratio followed. Its visibility and focus become the app's
+// lifecycle state, the palette its brightness. The first frame runs while the window is still
+// hidden (the app shows it afterwards); then frames run only while it can be seen.
 #pragma once
 
 #include <QBackingStore>
@@ -90,6 +91,7 @@ private:
     QTimer frameTimer_;
     bool framePending_ = false;
     bool inFrame_ = false;
+    bool drewRootFrame_ = false;
     int pointer_ = 0;
     bool pressed_ = false;
     Offset lastPosition_;

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <iterator>
+#include <utility>
 
 namespace engine {
 
@@ -41,12 +42,25 @@ void Scheduler::addPostFrameCallback(FrameCallback cb) {
 void Scheduler::scheduleFrame() {
     if (frameScheduled_)
         return;
+    if (!framesEnabled_) {
+        frameWanted_ = true;
+        return;
+    }
     frameScheduled_ = true;
     driver_->requestFrame();
 }
 
+void Scheduler::setFramesEnabled(bool enabled) {
+    if (enabled == framesEnabled_)
+        return;
+    framesEnabled_ = enabled;
+    if (enabled && std::exchange(frameWanted_, false))
+        scheduleFrame();
+}
+
 void Scheduler::handleFrame(Duration timeStamp) {
     frameScheduled_ = false;
+    frameWanted_ = false;
     frameTime_ = timeStamp;
 
     phase_ = SchedulerPhase::transientCallbacks;

@@ -59,11 +59,16 @@ public:
     void addPersistentFrameCallback(FrameCallback cb);
     // Runs once, after the next frame's pipeline.
     void addPostFrameCallback(FrameCallback cb);
+    // Asks the driver for a frame; while frames are off, the request waits until they are on.
     void scheduleFrame();
     // Runs one frame at `timeStamp` on the driver's clock.
     void handleFrame(Duration timeStamp);
 
     bool hasScheduledFrame() const { return frameScheduled_; }
+    // Off while nothing of the view can be seen (the host's window hidden or minimised): no
+    // frame is asked for, and the ones asked for meanwhile come as one when they are on again.
+    bool framesEnabled() const { return framesEnabled_; }
+    void setFramesEnabled(bool enabled);
     SchedulerPhase phase() const { return phase_; }
     Duration currentFrameTimeStamp() const { return frameTime_; }
     Duration now() const { return driver_->now(); }
@@ -85,6 +90,8 @@ private:
     std::vector<FrameCallback> postFrame_;
     int nextId_ = 1;
     bool frameScheduled_ = false;
+    bool framesEnabled_ = true;
+    bool frameWanted_ = false;
     SchedulerPhase phase_ = SchedulerPhase::idle;
     Duration frameTime_{0};
     bool reducedMotion_ = false;

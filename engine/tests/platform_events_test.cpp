@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/embedding/window_host.h"
+#include "engine/scheduler/ticker.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "engine/views/platform_events.h"
@@ -75,7 +76,9 @@ bool waitFor(const std::function<bool()>& done) {
     return done();
 }
 
-TEST(PlatformEventsTest, AHiddenWindowRunsItsFramesAndReportsItsVisibility) {
+// The first frame runs in the hidden window (the app shows it after that frame); then a window
+// that was never shown asks for no frame until it is, and one hidden again none until shown.
+TEST(PlatformEventsTest, AHiddenWindowRunsItsFirstFrameOnlyAndReportsItsVisibility) {
     ensureGuiApplication();
     WindowHost window(Size(200, 100));
     int builds = 0;
@@ -83,8 +86,16 @@ TEST(PlatformEventsTest, AHiddenWindowRunsItsFramesAndReportsItsVisibility) {
         ++builds;
         return make<SizedBox>(10.0, 10.0);
     }));
-    EXPECT_TRUE(waitFor([&] { return builds > 0; })) << "no frame while hidden";
+    EXPECT_TRUE(waitFor([&] { return builds > 0; })) << "no first frame while hidden";
     EXPECT_FALSE(window.isVisible());
+    Scheduler& scheduler = window.host().scheduler();
+    // A frame asked for before they were turned off may still come.
+    ASSERT_TRUE(
+        waitFor([&] { return !scheduler.framesEnabled() && !scheduler.hasScheduledFrame(); }));
+    int ticks = 0;
+    Ticker ticker([&](Duration) { ++ticks; }, &scheduler);
+    ticker.start();
+    EXPECT_FALSE(scheduler.hasScheduledFrame()) << "a ticker of a never shown window";
 
     auto& events = window.host().platformEvents();
     window.show();
@@ -92,8 +103,15 @@ TEST(PlatformEventsTest, AHiddenWindowRunsItsFramesAndReportsItsVisibility) {
         return events.lifecycleState() == AppLifecycleState::resumed ||
                events.lifecycleState() == AppLifecycleState::inactive;
     }));
+    EXPECT_TRUE(waitFor([&] { return ticks > 2; })) << "shown: the ticker's frames run";
     window.hide();
     EXPECT_EQ(events.lifecycleState(), AppLifecycleState::hidden);
+    EXPECT_FALSE(scheduler.framesEnabled());
+    // At most the frame already on its way, and its ticker asks in vain.
+    EXPECT_TRUE(waitFor([&] { return !scheduler.hasScheduledFrame(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(scheduler.hasScheduledFrame());
+    EXPECT_TRUE(ticker.isTicking());
 }
 
 TEST(PlatformEventsTest, AShownWindowPresentsOnlyWhatChanged) {

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "engine/scheduler/scheduler.h"
+#include "engine/scheduler/ticker.h"
 #include "engine/testing/view_tester.h"
+#include "engine/views/platform_events.h"
 
 namespace engine {
 namespace {
@@ -66,6 +68,42 @@ TEST(SchedulerTest, ATesterPumpedAFrameAtATimeRunsAFrameEveryPump) {
     const Duration before = t.now();
     t.pump(std::chrono::milliseconds(10));
     EXPECT_EQ(t.now() - before, std::chrono::milliseconds(10));
+}
+
+// Nothing of a hidden, paused or detached app can be seen: a ticker that keeps asking gets no
+// frame there, and the frames come back, one at once, when the app is resumed or inactive (an
+// unfocused window on a desktop is still seen, so it keeps drawing).
+TEST(SchedulerTest, NoFrameRunsWhileTheAppCannotBeSeen) {
+    using namespace std::chrono_literals;
+    ViewTester t;
+    Duration lastTick{-1};
+    Ticker ticker([&](Duration elapsed) { lastTick = elapsed; }, &t.scheduler());
+    ticker.start();
+    t.pump(100ms);
+    PlatformEvents& events = t.host().platformEvents();
+    const auto framesOver = [&](std::chrono::milliseconds d) {
+        const int before = t.framesRun();
+        t.pump(d);
+        return t.framesRun() - before;
+    };
+    EXPECT_GE(framesOver(1s), 55) << "before any state is reported, frames run";
+
+    for (AppLifecycleState quiet :
+         {AppLifecycleState::hidden, AppLifecycleState::paused, AppLifecycleState::detached}) {
+        events.setLifecycleState(quiet);
+        framesOver(20ms);  // a frame asked for before the change may still come
+        const Duration seen = lastTick;
+        EXPECT_EQ(framesOver(2s), 0) << toString(quiet);
+        EXPECT_FALSE(t.scheduler().hasScheduledFrame()) << toString(quiet);
+        EXPECT_EQ(lastTick, seen) << toString(quiet);
+
+        events.setLifecycleState(AppLifecycleState::inactive);
+        EXPECT_TRUE(t.scheduler().hasScheduledFrame()) << "the wanted frame is asked for at once";
+        EXPECT_GE(framesOver(1s), 55) << "inactive: seen, so drawn";
+        EXPECT_GT(lastTick, seen + 2s) << "the ticker's clock ran on meanwhile";
+        events.setLifecycleState(AppLifecycleState::resumed);
+        EXPECT_GE(framesOver(1s), 55);
+    }
 }
 
 }  // namespace

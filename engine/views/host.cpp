@@ -37,11 +37,28 @@ FrameHost::FrameHost(FrameDriver& driver, ViewConfiguration config)
     buildOwner_.cancelPointer = [this](int pointer) { cancelPointer(pointer); };
     platformEvents_.setMetrics({config.logicalSize, config.devicePixelRatio});
     pipeline_.setRoot(renderView_.get());
+    // Told before the views, so that what they ask for on a change already sees the new rule.
+    lifecycleFrames_.host = this;
+    platformEvents_.addObserver(&lifecycleFrames_);
     scheduler_.addPersistentFrameCallback([this](Duration) {
         drawFrame();
         if (mouseTracker_.mouseIsConnected())
             mouseTracker_.refresh([this](Offset p) { return hitTest(p); });
     });
+}
+
+void FrameHost::LifecycleFrames::didChangeAppLifecycleState(AppLifecycleState state) {
+    lifecycleAllows = state == AppLifecycleState::resumed || state == AppLifecycleState::inactive;
+    apply();
+}
+
+void FrameHost::LifecycleFrames::apply() {
+    host->scheduler_.setFramesEnabled(lifecycleAllows && surfaceVisible);
+}
+
+void FrameHost::setSurfaceVisible(bool visible) {
+    lifecycleFrames_.surfaceVisible = visible;
+    lifecycleFrames_.apply();
 }
 
 FrameHost::~FrameHost() {

@@ -70,6 +70,10 @@ public:
     MouseTracker& mouseTracker() { return mouseTracker_; }
     // Lifecycle, brightness and metrics, as the host reports them.
     PlatformEvents& platformEvents() { return platformEvents_; }
+    // Whether the host's surface can be seen at all (a window on the screen, not covered up
+    // by the window system). Frames run only while it can and the lifecycle is resumed or
+    // inactive; before any lifecycle state is reported, only the surface counts.
+    void setSurfaceVisible(bool visible);
 
 private:
     QRect rasterizeOnto(QImage* target, bool holdsLastFrame);
@@ -95,6 +99,14 @@ private:
     GestureBinding gestures_;
     MouseTracker mouseTracker_;
     PlatformEvents platformEvents_;
+    // Frames follow the lifecycle: none while the app is hidden, paused or detached.
+    struct LifecycleFrames final : PlatformObserver {
+        FrameHost* host = nullptr;
+        bool lifecycleAllows = true;
+        bool surfaceVisible = true;
+        void didChangeAppLifecycleState(AppLifecycleState state) override;
+        void apply();
+    } lifecycleFrames_;
 };
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/scrolling/scrollable.h"
+#include "engine/testing/frame_clock.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 
@@ -33,7 +34,8 @@ inline engine::ViewPtr listPage(const QString& prefix, engine::ViewPtr first = n
 
 // One 60 Hz frame per timed step, with `restart` run untimed first and every `every` frames
 // after, so the motion is never timed at rest. Reports, as slowest_frame_ms, the mean time of
-// the motion's costliest frame (by its place after a restart).
+// the motion's costliest frame (by its place after a restart), in CPU time of the thread that
+// drew it: what the frame costs, not what else the machine was doing.
 inline void movingFrames(benchmark::State& state, engine::ViewTester& tester,
                          const std::function<void()>& restart, int every = 12) {
     restart();
@@ -46,13 +48,11 @@ inline void movingFrames(benchmark::State& state, engine::ViewTester& tester,
             restart();
             state.ResumeTiming();
         }
-        const auto start = std::chrono::steady_clock::now();
+        const engine::FrameClock clock;
         tester.pump(engine::Duration(16667));
         benchmark::DoNotOptimize(tester.render());
         const size_t place = size_t(frames % every);
-        total[place] +=
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
+        total[place] += clock.cpuMs();
         ++count[place];
     }
     double slowest = 0;

@@ -162,6 +162,11 @@ std::shared_ptr<ChildProcess> startProcess(const std::string& executable,
         }
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
+        // A descriptor made by dup2 is inherited; one already in place is cleared instead.
+        if (options.channel == 3)
+            ::fcntl(3, F_SETFD, 0);
+        else if (options.channel >= 0)
+            ::dup2(options.channel, 3);
         ::execve(executable.c_str(), argv.data(), envp.data());
         int e = errno;
         (void)!::write(status[1], &e, sizeof e);

@@ -1,8 +1,9 @@
 #pragma once
 // The embedded browser engine on Qt WebEngine (Chromium). Each view is a QWebEngineView made a
-// native child window of the app's top-level QWindow and laid over the page's rectangle, so
-// Chromium draws, scrolls and takes input (mouse, wheel, keys, input methods) on its own
-// surface. Only this target links Qt WebEngine; the app sees platform/web_view.h.
+// native child window of a top-level QWindow (in the web view program, the app's window, found
+// by its id) and laid over the page's rectangle, so Chromium draws, scrolls and takes input
+// (mouse, wheel, keys, input methods) on its own surface. Only this target links Qt WebEngine,
+// and only the web view program (child_web_engine.h) runs it; the app sees platform/web_view.h.
 
 #include <QVariant>
 #include <QWindow>

@@ -14,6 +14,7 @@
 #include "app/providers/socks5_chain.h"
 #include "app/providers/state/route_tracker.h"
 #include "engine/views/basic.h"
+#include "engine/views/platform_events.h"
 
 namespace velquin::testing {
 namespace {
@@ -312,6 +313,12 @@ TEST_F(CoreManagerTest, CurrentProfileChangeRunsAFullSetupAfterTheFrame) {
     c().notifier(currentProfileIdProvider).setState(std::nullopt);
     settle();
     EXPECT_EQ(commands->fullSetups, 2);
+
+    // Hidden (a profile picked from the tray): no frame comes, the setup runs all the same.
+    tester.host().platformEvents().setLifecycleState(engine::AppLifecycleState::hidden);
+    c().notifier(currentProfileIdProvider).setState(int64_t{43});
+    loop.runUntilIdle();
+    EXPECT_EQ(commands->fullSetups, 3);
 }
 
 TEST_F(CoreManagerTest, ChainChangesReapplyOnlyWhenTheChainIsOnBeforeOrAfter) {

@@ -111,12 +111,12 @@ engine::ViewPtr mascot(PobbiMascotState state, double size = 200, bool reduced =
                    make<PobbiMascot>(state, size, theme, std::nullopt, std::move(label))));
 }
 
-// The inputs the back rings layer paints.
-pobbi::RingInputs rings(engine::ViewTester& t) {
+// The inputs the back rings layer paints, or the connected state's sparks layer.
+pobbi::RingInputs rings(engine::ViewTester& t, bool sparks = false) {
     for (engine::Element* e : t.findByType<engine::CustomPaint>()) {
         const auto& paint = static_cast<const engine::CustomPaint&>(e->view());
         if (auto* p = dynamic_cast<const pobbi::RingsPainter*>(paint.painter.get());
-            p && !p->current().front) {
+            p && !p->current().front && p->current().sparks == sparks) {
             return p->current();
         }
     }
@@ -181,7 +181,8 @@ TEST(PobbiMascotViewTest, ReducedMotionHoldsAStillPictureThatIsNotRepainted) {
     t.pumpView(mascot(PobbiMascotState::connected, 200, false));
     t.pump(500ms);
     EXPECT_EQ(rings(t).entry, 1);
-    EXPECT_NE(rings(t).spin, 0);
+    // The connected circles stay one picture; the sparks rise again.
+    EXPECT_NE(rings(t, true).ambient, 1);
 }
 
 TEST(PobbiMascotViewTest, ConnectedEntryRipplesThenSparks) {
@@ -200,24 +201,27 @@ TEST(PobbiMascotViewTest, ConnectedEntryRipplesThenSparks) {
 }
 
 // While the character idles, a rings layer repaints only when its picture changes: the dashed
-// ring turns, a solid ring and the connected state's front half stay. The character's turns are
-// affine (no perspective), so its image takes Qt's fast path.
+// ring turns, a solid ring and the connected state's front half stay, and so do its circles
+// while its sparks rise (in the first 1.35 s of each 4.5 s) in their own layer. The character's
+// turns are affine (no perspective), so its image takes Qt's fast path.
 TEST(PobbiMascotViewTest, RingsRepaintOnlyForANewPictureAndTheCharacterTurnsAffinely) {
     struct Case {
         PobbiMascotState state;
         std::optional<PobbiMascotExpression> expression;
-        bool backRepaints, frontRepaints;
+        std::chrono::milliseconds from;
+        bool backRepaints, frontRepaints, sparksRepaint;
     };
-    for (const Case& c : {Case{PobbiMascotState::disconnected, std::nullopt, true, true},
-                          Case{PobbiMascotState::idle, PobbiMascotExpression::paid, false, false},
-                          Case{PobbiMascotState::connected, std::nullopt, false, false},
-                          Case{PobbiMascotState::failed, std::nullopt, true, true}}) {
+    for (const Case& c :
+         {Case{PobbiMascotState::disconnected, std::nullopt, 1500ms, true, true, false},
+          Case{PobbiMascotState::idle, PobbiMascotExpression::paid, 1500ms, false, false, false},
+          Case{PobbiMascotState::connected, std::nullopt, 1500ms, false, false, false},
+          Case{PobbiMascotState::connected, std::nullopt, 600ms, false, false, true},
+          Case{PobbiMascotState::failed, std::nullopt, 1500ms, true, true, false}}) {
         engine::ViewTester t({400, 400});
         t.pumpView(make<engine::Center>(
             make<PobbiMascot>(c.state, 200, PobbiMascotTheme::light, c.expression)));
-        // Past the connected state's sparks, which rise in the first 1.35 s of each 4.5 s.
-        t.pump(1500ms);
-        int back = 0, front = 0;
+        t.pump(c.from);
+        int back = 0, front = 0, sparks = 0;
         for (int frame = 0; frame < 30; ++frame) {
             std::vector<pobbi::RingInputs> before;
             for (engine::Element* e : t.findByType<engine::CustomPaint>()) {
@@ -233,15 +237,18 @@ TEST(PobbiMascotViewTest, RingsRepaintOnlyForANewPictureAndTheCharacterTurnsAffi
                 if (!p) {
                     continue;
                 }
+                const pobbi::RingInputs& now = p->current();
                 for (const pobbi::RingInputs& b : before) {
-                    if (b.front == p->current().front && p->shouldRepaint(pobbi::RingsPainter(b))) {
-                        (p->current().front ? front : back)++;
+                    if (b.front == now.front && b.sparks == now.sparks &&
+                        p->shouldRepaint(pobbi::RingsPainter(b))) {
+                        (now.sparks ? sparks : now.front ? front : back)++;
                     }
                 }
             }
         }
-        EXPECT_EQ(back > 0, c.backRepaints) << int(c.state);
-        EXPECT_EQ(front > 0, c.frontRepaints) << int(c.state);
+        EXPECT_EQ(back > 0, c.backRepaints) << int(c.state) << " from " << c.from.count();
+        EXPECT_EQ(front > 0, c.frontRepaints) << int(c.state) << " from " << c.from.count();
+        EXPECT_EQ(sparks > 0, c.sparksRepaint) << int(c.state) << " from " << c.from.count();
         for (engine::Element* e : t.findByType<engine::Transform>()) {
             EXPECT_TRUE(static_cast<const engine::Transform&>(e->view()).transform.isAffine())
                 << int(c.state);
@@ -251,7 +258,7 @@ TEST(PobbiMascotViewTest, RingsRepaintOnlyForANewPictureAndTheCharacterTurnsAffi
 
 // A looping character repaints: between ticks only its two transforms are built again, and
 // the rest of its views (the layers, the picture) stay the very same while it moves.
-TEST(PobbiMascotViewTest, WhileItLoopsOnlyTheCharactersTransformsAreBuiltAgain) {
+TEST(PobbiMascotViewTest, WhileItLoopsOnlyTheCharactersTransformsAreBuiltAndDrawnAgain) {
     for (PobbiMascotState state : {PobbiMascotState::idle, PobbiMascotState::connecting,
                                    PobbiMascotState::connected, PobbiMascotState::failed}) {
         engine::ViewTester t({400, 400});
@@ -271,8 +278,12 @@ TEST(PobbiMascotViewTest, WhileItLoopsOnlyTheCharactersTransformsAreBuiltAgain) 
         ASSERT_GE(paints.size(), 4u);  // shadow, glow and both rings
         const QImage before = t.render();
         int moved = 0;
+        int largestDrawn = 0;  // px
         for (int frame = 0; frame < 20; ++frame) {
             t.pump(16ms);
+            t.render();
+            const QRect drawn = t.host().lastRasterArea();
+            largestDrawn = std::max(largestDrawn, drawn.width() * drawn.height());
             EXPECT_EQ(views(std::type_identity<engine::Stack>{}), stacks) << int(state);
             EXPECT_EQ(views(std::type_identity<engine::CustomPaint>{}), paints) << int(state);
             EXPECT_EQ(views(std::type_identity<engine::RawImage>{}), images) << int(state);
@@ -282,6 +293,11 @@ TEST(PobbiMascotViewTest, WhileItLoopsOnlyTheCharactersTransformsAreBuiltAgain) 
         }
         EXPECT_GT(moved, 15) << int(state);
         EXPECT_NE(t.render(), before) << int(state);
+        if (state == PobbiMascotState::connected) {
+            // Its circles and ripples reach far beyond the character, and stay: a frame draws
+            // only where the character and its glow move.
+            EXPECT_LT(largestDrawn, 0.6 * 200 * 200);
+        }
     }
 }
 

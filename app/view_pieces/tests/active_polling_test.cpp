@@ -81,9 +81,8 @@ protected:
         t.pump(1ms);
     }
     int polls() const { return static_cast<int>(g_log.starts.size()); }
-    void setResumed(bool resumed) {
-        container.notifier(appLifecycleStateProvider)
-            .setState(resumed ? AppLifecycleState::resumed : AppLifecycleState::hidden);
+    void setLifecycle(AppLifecycleState state) {
+        container.notifier(appLifecycleStateProvider).setState(state);
         t.pump(1ms);
     }
     reactive::Container container;
@@ -106,7 +105,7 @@ TEST_F(ActivePollingTest, TheNextPollStartsOneSecondAfterTheLastOneEnds) {
     EXPECT_EQ(g_log.maxInFlight, 1);
 }
 
-TEST_F(ActivePollingTest, ASwitchOrTheBackgroundStopsTheChainAndReturningPollsAtOnce) {
+TEST_F(ActivePollingTest, ASwitchOrAHiddenWindowStopsTheChainAndReturningPollsAtOnce) {
     g_log.takes = 300ms;
     show(true);
     ASSERT_EQ(polls(), 1);
@@ -117,13 +116,17 @@ TEST_F(ActivePollingTest, ASwitchOrTheBackgroundStopsTheChainAndReturningPollsAt
     EXPECT_EQ(polls(), 2) << "returning polls at once";
 
     t.pump(2s);
-    const int before = polls();
-    setResumed(false);
+    int before = polls();
+    setLifecycle(AppLifecycleState::inactive);
+    t.pump(5s);
+    EXPECT_GE(polls(), before + 3) << "a window that lost the focus is still seen";
+    before = polls();
+    setLifecycle(AppLifecycleState::hidden);
     t.pump(5s);
     EXPECT_LE(polls(), before + 1);
     const int hidden = polls();
-    setResumed(true);
-    EXPECT_EQ(polls(), hidden + 1) << "the foreground polls at once";
+    setLifecycle(AppLifecycleState::resumed);
+    EXPECT_EQ(polls(), hidden + 1) << "a window seen again polls at once";
 }
 
 TEST_F(ActivePollingTest, RestartDropsThePendingTimerAndQuickReentriesMakeOneChain) {

@@ -14,22 +14,19 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
-#include <QTimer>
 #include <QWindow>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 
 #include "base/ended_processes.h"
 #include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
-#include "platform/qt_web_view/lazy_qt_web_view.h"
 #include "platform/qt_web_view/qt_web_view.h"
 #include "platform/qt_web_view/testing/chat_page.h"
 #include "platform/qt_web_view/testing/display.h"
+#include "platform/qt_web_view/testing/processes.h"
+#include "platform/qt_web_view/testing/watch.h"
 #include "tools/fake-operator/account_routes.h"
 #include "tools/fake-operator/operator.h"
 
@@ -41,28 +38,7 @@ namespace fs = std::filesystem;
 velquin::fake::FakeOperator* gOperator = nullptr;
 std::string gNoDisplay;
 
-// Spins the Qt event loop until `done` holds or the engine has had `ms` to get there.
-bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    poll.start(10);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
-struct Seen {
-    int started = 0;
-    int stopped = 0;
-    std::vector<int> httpErrors;
-    std::vector<QString> loadErrors;
-    std::optional<QUrl> address;
-};
+using testing::waitUntil;
 
 class QtWebViewTest : public ::testing::Test {
 protected:
@@ -77,11 +53,7 @@ protected:
         environment = loop.run(engine->createEnvironment(dir / "support-chat-webview", false));
         WebViewOptions options;
         options.origin = origin;
-        options.events.loadStarted = [this] { ++seen.started; };
-        options.events.loadStopped = [this] { ++seen.stopped; };
-        options.events.httpError = [this](int status) { seen.httpErrors.push_back(status); };
-        options.events.loadError = [this](QString kind) { seen.loadErrors.push_back(kind); };
-        options.events.historyUpdated = [this](std::optional<QUrl> a) { seen.address = a; };
+        options.events = testing::recordInto(seen);
         view = loop.run(environment->createView(options));
         view->place(QRectF(0, 0, 900, 700), false);
     }
@@ -125,46 +97,11 @@ protected:
     std::shared_ptr<WebEngine> engine;
     std::shared_ptr<WebEnvironment> environment;
     std::unique_ptr<WebViewController> view;
-    Seen seen;
+    testing::SeenEvents seen;
 };
 
 void QtWebViewTest::evaluate(const QString& code, std::function<void(const QVariant&)> then) {
     evaluateInView(*view, code, std::move(then));
-}
-
-// The program's engine opens the web engine module for its first environment only; before
-// that its version comes from the module being there, and a missing module fails the first
-// environment as an engine that is not installed.
-TEST(LazyQtWebEngineTest, OpensTheModuleForItsFirstEnvironment) {
-    if (!gNoDisplay.empty())
-        GTEST_SKIP() << gNoDisplay;
-    base::ScopedTempDir dir{"velquin-lazy-web-view"};
-    QWindow window;
-    base::VirtualLoop loop;
-    auto missing = makeLazyQtWebEngine(&window, {}, dir.path() / "libnone.so");
-    EXPECT_EQ(missing->availableVersion(), std::nullopt);
-    try {
-        loop.run(missing->createEnvironment(dir.path() / "chat", true));
-        ADD_FAILURE() << "a missing module made an environment";
-    } catch (const WebViewError& e) {
-        EXPECT_EQ(e.code(), "RuntimeUnavailable");
-    }
-
-    auto engine =
-        makeLazyQtWebEngine(&window, {{}, gOperator->caPem(), true}, VELQUIN_QT_WEB_VIEW_MODULE);
-    ASSERT_TRUE(engine->availableVersion());
-    EXPECT_TRUE(engine->availableVersion()->startsWith("Qt WebEngine 6"));
-    auto environment = loop.run(engine->createEnvironment(dir.path() / "chat", false));
-    int stopped = 0;
-    WebViewOptions options;
-    options.origin = QUrl(QString::fromStdString(gOperator->origin("support") + "/"));
-    options.events.loadStopped = [&] { ++stopped; };
-    auto view = loop.run(environment->createView(options));
-    view->place(QRectF(0, 0, 400, 300), false);
-    loop.run(view->loadDocument("<html><body>hello</body></html>", options.origin));
-    EXPECT_TRUE(waitUntil([&] { return stopped > 0; }));
-    // The opened engine answers for itself now, with Chromium's version.
-    EXPECT_TRUE(engine->availableVersion()->contains("Chromium"));
 }
 
 TEST_F(QtWebViewTest, TheChatRunsUnderTheSupportOriginAndStaysThere) {
@@ -204,40 +141,6 @@ TEST_F(QtWebViewTest, TheChatRunsUnderTheSupportOriginAndStaysThere) {
     EXPECT_EQ(seen.httpErrors.front(), 404);
 }
 
-// Every process below this one, read from /proc.
-std::vector<int> descendants() {
-    std::multimap<int, int> children;  // parent -> child
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        int parent = 0;
-        rest >> state >> parent;
-        children.emplace(parent, std::stoi(name));
-    }
-    std::vector<int> found;
-    std::vector<int> todo{static_cast<int>(::getpid())};
-    while (!todo.empty()) {
-        const int pid = todo.back();
-        todo.pop_back();
-        const auto [from, to] = children.equal_range(pid);
-        for (auto it = from; it != to; ++it) {
-            found.push_back(it->second);
-            todo.push_back(it->second);
-        }
-    }
-    return found;
-}
-
 // The program side of the test below: a client that shows a page, says which processes the
 // engine started for it, and waits to be killed.
 int playKilledClient(int argc, char** argv) {
@@ -258,7 +161,7 @@ int playKilledClient(int argc, char** argv) {
     if (!waitUntil([&] { return stopped > 0; }, 60000))
         return 2;
     std::string line;
-    for (int pid : descendants())
+    for (int pid : testing::descendantsOf(::getpid()))
         line += std::to_string(pid) + " ";
     line += "\n";
     (void)!::write(STDOUT_FILENO, line.data(), line.size());

@@ -136,6 +136,15 @@ protected:
                                           {.size = engine::Size(1280, 880)}));
         settle();
     }
+    // Order T1, unpaid, shown in the foreground after its first status check.
+    void showUnpaidOrderInTheForeground() {
+        statuses["T1"] = 0;
+        signIn();
+        w.container->notifier(appLifecycleStateProvider).setState(AppLifecycleState::resumed);
+        show("T1");
+        tick();
+        ASSERT_EQ(count("GET user/order/check"), 1);
+    }
     void settle() {
         for (int i = 0; i < 4; ++i) {
             t.pump(100ms);
@@ -278,13 +287,8 @@ TEST_F(StorePaymentTest, PollingStopsAfterSixtyChecksAndTheCheckStartsAFreshCoun
 }
 
 TEST_F(StorePaymentTest, PollingPausesOutsideTheForegroundAndChecksAtOnceOnReturn) {
-    statuses["T1"] = 0;
-    signIn();
+    showUnpaidOrderInTheForeground();
     auto& lifecycle = w.container->notifier(appLifecycleStateProvider);
-    lifecycle.setState(AppLifecycleState::resumed);
-    show("T1");
-    tick();
-    EXPECT_EQ(count("GET user/order/check"), 1);
     lifecycle.setState(AppLifecycleState::hidden);
     settle();
     for (int i = 0; i < 5; ++i) {
@@ -295,6 +299,42 @@ TEST_F(StorePaymentTest, PollingPausesOutsideTheForegroundAndChecksAtOnceOnRetur
     settle();
     EXPECT_EQ(count("GET user/order/check"), 2);
     EXPECT_EQ(state().pollCount, 1);
+}
+
+// The user pays in the browser beside the window: the window is seen but not focused. The
+// countdown goes on, the status checks wait, and coming back checks at once.
+TEST_F(StorePaymentTest, AnUnfocusedWindowCountsDownAndTheReturnChecksAtOnce) {
+    showUnpaidOrderInTheForeground();
+    auto& lifecycle = w.container->notifier(appLifecycleStateProvider);
+    const auto remaining = [this] {
+        for (const QString& minutes : {QStringLiteral("15:"), QStringLiteral("14:")}) {
+            for (int sec = 0; sec < 60; ++sec) {
+                const QString text = QStringLiteral("Payment time remaining ") + minutes +
+                                     QString::number(sec).rightJustified(2, QLatin1Char('0'));
+                if (shows(text)) {
+                    return text;
+                }
+            }
+        }
+        return QString();
+    };
+    const QString before = remaining();
+    ASSERT_FALSE(before.isEmpty());
+
+    lifecycle.setState(AppLifecycleState::inactive);
+    for (int i = 0; i < 5; ++i) {
+        tick();
+    }
+    EXPECT_EQ(count("GET user/order/check"), 1) << "no status check while not focused";
+    const QString during = remaining();
+    EXPECT_FALSE(during.isEmpty());
+    EXPECT_LT(during, before) << "the countdown went on";
+
+    statuses["T1"] = 1;
+    lifecycle.setState(AppLifecycleState::resumed);
+    settle();
+    EXPECT_EQ(count("GET user/order/check"), 2) << "checked on the return, not a tick later";
+    EXPECT_EQ(state().stage, S::processing);
 }
 
 TEST_F(StorePaymentTest, AChangedQuoteCreatesNothingUntilConfirmedAgain) {
