@@ -226,8 +226,13 @@ void DragBackRoute::updateDragBack(Offset delta) {
     if (!dragging_ || !follower_) {
         return;
     }
+    const bool first = offset_ == Offset() && !follower_->isMoving();
     offset_ += delta;
-    follower_->moveTo(dragBackTargetOf(offset_), dragFollowSpring()).detach();
+    follower_->moveTo(dragBackTargetOf(offset_), dragBackFollowSpring(first)).detach();
+}
+
+const engine::SpringDescription& DragBackRoute::dragBackFollowSpring(bool) const {
+    return dragFollowSpring();
 }
 
 Offset DragBackRoute::dragBackTargetOf(Offset offset) const {

@@ -87,6 +87,9 @@ public:
 
     // Horizontal rules: free up to a full width toward the end, rubber-banded the other way.
     virtual engine::Offset dragBackTargetOf(engine::Offset offset) const;
+    // The spring of the next follow step; `first` when the drag's first move finds the page at
+    // rest. The follow spring by default.
+    virtual const engine::SpringDescription& dragBackFollowSpring(bool first) const;
     virtual void didFollowDragBack(engine::Offset position);
     virtual bool dragBackPops(engine::Offset offset, engine::Offset velocity) const;
     DragFollower* follower() const { return follower_.get(); }

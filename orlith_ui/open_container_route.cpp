@@ -18,6 +18,8 @@
 #include "orlith_ui/deferred_push.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/keyboard_inset_hold.h"
+#include "orlith_ui/navigation_dock.h"
+#include "orlith_ui/route_motion_hold.h"
 #include "orlith_ui/surface.h"
 #include "orlith_ui/theme.h"
 
@@ -100,6 +102,87 @@ ZoomFrame movedBy(const ZoomFrame& f, const ZoomFrame& from, const ZoomFrame& to
                         edge(f.rect.bottom(), from.rect.bottom(), to.rect.bottom())));
     return {r, edge(f.radiusScale, from.radiusScale, to.radiusScale),
             edge(f.blur, from.blur, to.blur), edge(f.drop, from.drop, to.drop)};
+}
+
+// ---- the drag dismissal ----
+
+namespace {
+
+// The morph 400 ms, no bounce; the scale chases on 420 ms with bounce 0.2, the place on 450 ms
+// with bounce 0.18.
+const SpringDescription& morphSpring() {
+    static const SpringDescription s = springOf(0.4, 0);
+    return s;
+}
+const SpringDescription& scaleChaseSpring() {
+    static const SpringDescription s = springOf(0.42, 0.2);
+    return s;
+}
+const SpringDescription& placeChaseSpring() {
+    static const SpringDescription s = springOf(0.45, 0.18);
+    return s;
+}
+// The first move of a drag 200 ms, the way back to rest 250 ms; neither bounces.
+const SpringDescription& firstMoveSpring() {
+    static const SpringDescription s = springOf(0.2, 0);
+    return s;
+}
+const SpringDescription& returnSpring() {
+    static const SpringDescription s = springOf(0.25, 0);
+    return s;
+}
+
+constexpr engine::Tolerance kDismissTolerance{0.001, 0.001, 0.001};
+
+// One step of a spring pulling x toward target (semi-implicit Euler).
+void chase(double& x, double& v, double target, const SpringDescription& s, double dt) {
+    v += (-s.stiffness * (x - target) - s.damping * v) / s.mass * dt;
+    x += v * dt;
+}
+
+}  // namespace
+
+DragDismiss::DragDismiss(Pose from, Pose velocity, double value, Target target)
+    : engine::Simulation(kDismissTolerance),
+      morph_(morphSpring(), value, 0, 0, kDismissTolerance),
+      target_(std::move(target)),
+      scale_(from.scale),
+      scaleVelocity_(velocity.scale),
+      place_(from.centre),
+      placeVelocity_(velocity.centre) {}
+
+void DragDismiss::advance(double time) const {
+    while (elapsed_ < time) {
+        const double dt = std::min(time - elapsed_, 1.0 / 480);
+        elapsed_ += dt;
+        const double m = morph_.isDone(elapsed_) ? 0 : morph_.x(elapsed_);
+        const Pose to = target_(m);
+        chase(scale_, scaleVelocity_, to.scale, scaleChaseSpring(), dt);
+        double x = place_.x(), vx = placeVelocity_.x(), y = place_.y(), vy = placeVelocity_.y();
+        chase(x, vx, to.centre.x(), placeChaseSpring(), dt);
+        chase(y, vy, to.centre.y(), placeChaseSpring(), dt);
+        place_ = Offset(x, y);
+        placeVelocity_ = Offset(vx, vy);
+    }
+}
+
+double DragDismiss::x(double time) const {
+    advance(time);
+    return morph_.isDone(time) ? 0 : morph_.x(time);
+}
+
+double DragDismiss::dx(double time) const {
+    return morph_.dx(time);
+}
+
+bool DragDismiss::isDone(double time) const {
+    advance(time);
+    const double m = morph_.isDone(time) ? 0 : morph_.x(time);
+    const Pose to = target_(m);
+    const Offset off = place_ - to.centre;
+    return morph_.isDone(time) && std::abs(scale_ - to.scale) < 0.0001 &&
+           std::abs(scaleVelocity_) < 0.001 && std::hypot(off.x(), off.y()) < 0.05 &&
+           std::hypot(placeVelocity_.x(), placeVelocity_.y()) < 0.5;
 }
 
 // ---- the placeholder in the source page ----
@@ -232,7 +315,7 @@ bool OpenContainerRoute::settled() const {
 }
 
 bool OpenContainerRoute::followsDrag() const {
-    return draggingBack() && !dismissingFromDrag_;
+    return draggingBack() && !dismiss_;
 }
 
 BarItems OpenContainerRoute::computeBarItems() const {
@@ -247,7 +330,7 @@ BarItems OpenContainerRoute::computeBarItems() const {
     if (animation()->isCompleted()) {
         return base;
     }
-    return {true, true, base.shown && !dismissingFromDrag_, std::nullopt};
+    return {true, true, base.shown && !dismiss_, std::nullopt};
 }
 
 std::optional<double> OpenContainerRoute::barItemsUncovering() const {
@@ -294,7 +377,7 @@ void OpenContainerRoute::install() {
             return;
         }
         if (status != engine::AnimationStatus::reverse) {
-            dismissingFromDrag_ = false;
+            dismiss_.reset();
         }
         if (status == engine::AnimationStatus::completed && !measured_->value()) {
             if (HideableState* h = hideableKey->currentState()) {
@@ -325,7 +408,55 @@ bool OpenContainerRoute::didPop(const QVariant& result) {
         return false;
     }
     takeMeasurements(true);
+    if (draggingBack()) {
+        dismissFromDrag();
+    }
     return true;
+}
+
+Rect OpenContainerRoute::closedRectAt(Size size, double value) const {
+    const std::optional<Rect>& rect = closedRect_->value();
+    if (!rect) {
+        return Rect(Offset(), size);
+    }
+    return sourceRecedes_ ? recededRect(*rect, size, value) : *rect;
+}
+
+void OpenContainerRoute::dismissFromDrag() {
+    const engine::AnimationControllerPtr& c = controller();
+    if (!c) {
+        return;
+    }
+    const Size size = dragBackSize();
+    engine::TextDirection direction = engine::TextDirection::ltr;
+    if (engine::BuildContext* at = focusScopeNode().context()) {
+        direction = engine::Directionality::maybeOf(*at).value_or(direction);
+    }
+    const auto [scale, centre] = draggedTransform(size, direction);
+    const bool vertical = dragBackAxis() == engine::DragAxis::vertical;
+    const double extent = vertical ? size.height() : size.width();
+    Offset v = follower() ? follower()->velocity : Offset();
+    const double along = vertical ? v.y() : v.x();
+    // The page's motion under the pointer goes on: shrinking as the drag went, moving with it.
+    const double scaleVelocity = extent > 0 ? along * -0.4 / (0.6 * extent) : 0;
+    if (direction == engine::TextDirection::rtl) {
+        v.setX(-v.x());
+    }
+    const Offset pageCentre(size.width() / 2, size.height() / 2);
+    const Offset placeVelocity = v - (dragBackOrigin() - pageCentre) * scaleVelocity;
+    std::weak_ptr<engine::Route> weak = weak_from_this();
+    auto target = [this, weak, size](double value) -> DragDismiss::Pose {
+        if (!weak.lock() || !(size.width() > 0)) {
+            return {1, Offset(size.width() / 2, size.height() / 2)};
+        }
+        const Rect r = closedRectAt(size, value);
+        return {r.width() / size.width(), r.center()};
+    };
+    dismiss_ = std::make_shared<DragDismiss>(DragDismiss::Pose{scale, centre},
+                                             DragDismiss::Pose{scaleVelocity, placeVelocity},
+                                             c->value(), std::move(target));
+    c->animateBackWith(dismiss_);
+    updateOpenSnapshot();
 }
 
 void OpenContainerRoute::takeMeasurements(bool delayForSourceRoute) {
@@ -491,7 +622,22 @@ engine::ViewPtr OpenContainerRoute::buildTransitions(engine::BuildContext& conte
 }
 
 Offset OpenContainerRoute::dragBackTargetOf(Offset offset) const {
-    return offset;
+    const Size size = dragBackSize();
+    const double w = size.width();
+    const bool vertical = dragBackAxis() == engine::DragAxis::vertical;
+    const double extent = vertical ? size.height() : size.width();
+    const double a = vertical ? offset.y() : offset.x();
+    const double b = vertical ? offset.x() : offset.y();
+    // The band's dimension is the width on both axes.
+    const double free = 0.6 * extent;
+    const double along =
+        a < 0 ? -rubberBand(-a, w) : (a <= free ? a : free + rubberBand(a - free, w));
+    const double across = rubberBand(b, w);
+    return vertical ? Offset(across, along) : Offset(along, across);
+}
+
+const SpringDescription& OpenContainerRoute::dragBackFollowSpring(bool first) const {
+    return first ? firstMoveSpring() : dragFollowSpring();
 }
 
 void OpenContainerRoute::didFollowDragBack(Offset position) {
@@ -500,32 +646,31 @@ void OpenContainerRoute::didFollowDragBack(Offset position) {
 
 bool OpenContainerRoute::dragBackPops(Offset offset, Offset velocity) const {
     const bool vertical = dragBackAxis() == engine::DragAxis::vertical;
-    const Size size = dragBackSize();
-    const double extent = vertical ? size.height() : size.width();
     const double along = vertical ? offset.y() : offset.x();
     const double speed = vertical ? velocity.y() : velocity.x();
-    return extent > 0 && along + speed * 0.35 >= extent * 0.4665;
+    return along + 0.1 * speed >= 150;
 }
 
 std::optional<base::Task<void>> OpenContainerRoute::settleDragBack(bool pops, Offset) {
+    updateOpenSnapshot();
     if (pops) {
-        // The pop starts the close from the dragged frame (see the transition's cut).
+        // The pop starts the dismissal from the dragged page (see didPop).
         if (isCurrent()) {
             if (engine::NavigatorState* nav = navigator()) {
-                dismissingFromDrag_ = true;
                 nav->pop();
-                if (!animation() || animation()->status() != engine::AnimationStatus::reverse) {
-                    dismissingFromDrag_ = false;
-                }
             }
         }
-        return std::nullopt;
+        const engine::AnimationControllerPtr& c = controller();
+        if (!c || c->isDismissed()) {
+            return std::nullopt;
+        }
+        return whenStill(c);
     }
     if (!follower()) {
         dragOffset_->setValue(Offset());
         return std::nullopt;
     }
-    return follower()->moveTo(Offset(), dragReleaseSpring());
+    return follower()->moveTo(Offset(), returnSpring());
 }
 
 // ---- the render object ----
@@ -645,14 +790,10 @@ void RenderContainerTransition::onStatus(engine::AnimationStatus status) {
         OpenContainerRoute* r = route();
         const double t = listened_ ? listened_->value() : 0;
         cut_.reset();
-        if (r && hasSize() && !size().isEmpty() && t > 0) {
+        // A drag's dismissal draws its own frames; a pop mid-open goes on from where it was.
+        if (r && !r->dismissal() && hasSize() && !size().isEmpty() && t > 0 && t < 1) {
             auto [c, o] = ends();
-            if (r->draggingBack() && t <= 1) {
-                // A released drag closes from where the finger left the page.
-                cut_ = Cut{t, closingFrame(c, o, t), draggedFrame()};
-            } else if (t < 1) {
-                cut_ = Cut{t, closingFrame(c, o, t), openingFrame(c, o, t)};
-            }
+            cut_ = Cut{t, closingFrame(c, o, t), openingFrame(c, o, t)};
         }
     } else if (status == engine::AnimationStatus::forward) {
         cut_.reset();
@@ -674,6 +815,21 @@ ZoomFrame RenderContainerTransition::draggedFrame() const {
     return {around(centre, s.width() * k, s.height() * k), 0, 40 * k, 10 * k};
 }
 
+// The dragged page on its way into the container: its scale and centre from the dismissal, its
+// aspect turning from the page's to the container's as the value falls.
+ZoomFrame RenderContainerTransition::dismissingFrame(const DragDismiss& dismiss,
+                                                     double value) const {
+    OpenContainerRoute* r = route();
+    const Size s = size();
+    const DragDismiss::Pose pose = dismiss.pose();
+    const Rect closed = r ? r->closedRectAt(s, value) : Rect(Offset(), s);
+    const double page = s.width() > 0 ? s.height() / s.width() : 1;
+    const double aspect = closed.width() > 0 ? closed.height() / closed.width() : page;
+    const double width = pose.scale * s.width();
+    return {around(pose.centre, width, width * lerp(aspect, page, value)), lerp(1, 0, value),
+            lerp(3, 40 * pose.scale, value), lerp(-3, 10 * pose.scale, value)};
+}
+
 std::optional<ZoomFrame> RenderContainerTransition::frame() const {
     OpenContainerRoute* r = route();
     if (!r || !r->animation() || !hasSize()) {
@@ -681,8 +837,12 @@ std::optional<ZoomFrame> RenderContainerTransition::frame() const {
     }
     const engine::Animation<double>& a = *r->animation();
     const bool reverse = a.status() == engine::AnimationStatus::reverse;
-    // The drag leaves the route's animation where it is: the frame follows the pointer alone.
-    if (r->draggingBack() && !reverse) {
+    if (const auto& dismiss = r->dismissal(); dismiss && reverse) {
+        return dismissingFrame(*dismiss, a.value());
+    }
+    // The drag leaves the route's animation where it is: the frame follows the pointer alone
+    // (until a dismissal has ended it).
+    if (r->draggingBack() && !reverse && !a.isDismissed()) {
         return draggedFrame();
     }
     if (a.isCompleted()) {

@@ -49,6 +49,35 @@ ZoomFrame movedBy(const ZoomFrame& frame, const ZoomFrame& from, const ZoomFrame
 
 class OpenContainerRoute;
 
+// A drag let go into a dismissal, driving the route's value back to 0 on a morph spring while
+// the dragged page's scale and centre chase, each on a spring of its own, the closed
+// container's rectangle at the present value: the page keeps the pointer's momentum and still
+// lands exactly on the container. Stepped at 1/480 s.
+class DragDismiss final : public engine::Simulation {
+public:
+    struct Pose {
+        double scale = 1;
+        engine::Offset centre;
+    };
+    // Where the page should be at a route value.
+    using Target = std::function<Pose(double value)>;
+    DragDismiss(Pose from, Pose velocity, double value, Target target);
+
+    double x(double time) const override;
+    double dx(double time) const override;
+    bool isDone(double time) const override;
+    // The page's scale and centre as of the last time asked about.
+    Pose pose() const { return {scale_, place_}; }
+
+private:
+    void advance(double time) const;
+    engine::SpringSimulation morph_;
+    Target target_;
+    mutable double scale_, scaleVelocity_;
+    mutable engine::Offset place_, placeVelocity_;
+    mutable double elapsed_ = 0;
+};
+
 // Holds the closed container in the source page: an empty box of the placeholder size while
 // the route has borrowed the closed content, the content hidden (but alive) while invisible.
 class Hideable final : public engine::StatefulView {
@@ -143,20 +172,29 @@ public:
                                      const engine::DoubleAnimationPtr& secondary,
                                      engine::ViewPtr child) override;
 
-    // Drag-back: the page follows the pointer on both axes and shrinks as it goes.
+    // Drag-back: the page follows the pointer on both axes and shrinks as it goes; it moves
+    // freely along the axis up to 0.6 of its extent, rubber-banded beyond and across.
     engine::Offset dragBackTargetOf(engine::Offset offset) const override;
+    const engine::SpringDescription& dragBackFollowSpring(bool first) const override;
     void didFollowDragBack(engine::Offset position) override;
+    // Released 150 along the axis, or heading there within a tenth of a second.
     bool dragBackPops(engine::Offset offset, engine::Offset velocity) const override;
+    // The dismissal a pop during a drag runs, none otherwise.
+    const std::shared_ptr<DragDismiss>& dismissal() const { return dismiss_; }
+    // The closed rect at a route value (the page when unmeasured), receded with the source.
+    engine::Rect closedRectAt(engine::Size size, double value) const;
 
 protected:
     void settleTo(engine::TransitionRoute& route, double target,
                   std::optional<double> velocity = std::nullopt) override;
+
     void runEntry() override { settleTo(*this, 1); }
     std::optional<base::Task<void>> settleDragBack(bool pops, engine::Offset velocity) override;
 
 private:
     // A drag holds the page and it has not been let go into a dismissal.
     bool followsDrag() const;
+    void dismissFromDrag();
     void measureNow();
     void returnClosedChild();
     void updateOpenSnapshot();
@@ -180,7 +218,7 @@ private:
     engine::SnapshotControllerPtr closedSnapshot_ =
         std::make_shared<engine::SnapshotController>(true);
     engine::ListenerId statusId_ = 0, dragId_ = 0;
-    bool dismissingFromDrag_ = false;
+    std::shared_ptr<DragDismiss> dismiss_;
 };
 
 // Draws the container's motion: the closed copy and the open page inside one growing frame.
@@ -224,6 +262,7 @@ private:
     void changed();
     std::pair<engine::Rect, engine::Rect> ends() const;
     ZoomFrame draggedFrame() const;
+    ZoomFrame dismissingFrame(const DragDismiss& dismiss, double value) const;
     std::optional<engine::Matrix> closedTransform(const ZoomFrame& f) const;
     engine::Matrix openTransform(const ZoomFrame& f) const;
     bool openCoversFrame(const ZoomFrame& f) const;

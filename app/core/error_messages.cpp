@@ -31,9 +31,10 @@ std::optional<QString> coreLaunchBlockedMessage(const std::exception_ptr& error,
     return l10n.coreBlockedByPolicyTip(launchOsError(error).value_or(0));
 }
 
-QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocalizations& l10n) {
+std::optional<QString> knownErrorMessage(const std::exception_ptr& error,
+                                         const AppLocalizations& l10n) {
     if (!error) {
-        return QStringLiteral("null");
+        return std::nullopt;
     }
     if (auto text = networkErrorMessage(error, l10n)) {
         return *text;
@@ -106,6 +107,20 @@ QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocaliz
         return l10n.keyringNoAnswerTip(e.seconds());
     } catch (const platform::SecureStorageUnavailable&) {
         return l10n.keyringMissingTip();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocalizations& l10n) {
+    if (!error) {
+        return QStringLiteral("null");
+    }
+    if (auto text = knownErrorMessage(error, l10n)) {
+        return *text;
+    }
+    try {
+        std::rethrow_exception(error);
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {

@@ -33,10 +33,17 @@ QString english6(const intl::MessageArgs& a) {
 }
 
 QString english7(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Invite "), intl::argText(a[0]),
-                       QStringView(u" more friends who pay (counted after the "),
-                       intl::argText(a[1]),
-                       QStringView(u"-day confirmation period) to apply as an agent.")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Invite "),
+         intl::selectPlural(
+             a[0], intl::PluralForms{.one = QStringView(u"1 more friend who pays").toString(),
+                                     .few = std::nullopt,
+                                     .many = std::nullopt,
+                                     .other = intl::join({intl::argText(a[0]),
+                                                          QStringView(u" more friends who pay")})}),
+         QStringView(u" (counted after the "), intl::argText(a[1]),
+         QStringView(u"-day confirmation period) to apply as an agent.")});
 }
 
 QString english8(const intl::MessageArgs& a) {
@@ -55,9 +62,16 @@ QString english10(const intl::MessageArgs& a) {
 }
 
 QString english11(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" more paying friends to reach L"),
-                       intl::argText(a[1]), QStringView(u" · first orders always earn "),
-                       intl::argText(a[2])});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {intl::selectPlural(
+             a[0], intl::PluralForms{.one = QStringView(u"1 more paying friend").toString(),
+                                     .few = std::nullopt,
+                                     .many = std::nullopt,
+                                     .other = intl::join({intl::argText(a[0]),
+                                                          QStringView(u" more paying friends")})}),
+         QStringView(u" to reach L"), intl::argText(a[1]),
+         QStringView(u" · first orders always earn "), intl::argText(a[2])});
 }
 
 QString english12(const intl::MessageArgs& a) {
@@ -66,7 +80,13 @@ QString english12(const intl::MessageArgs& a) {
 }
 
 QString english13(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" invitees")});
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0],
+        intl::PluralForms{.one = QStringView(u"1 invitee").toString(),
+                          .few = std::nullopt,
+                          .many = std::nullopt,
+                          .other = intl::join({intl::argText(a[0]), QStringView(u" invitees")})});
 }
 
 QString english14(const intl::MessageArgs& a) {
@@ -86,9 +106,18 @@ QString english17(const intl::MessageArgs& a) {
 }
 
 QString english18(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Once "), intl::argText(a[0]),
-                       QStringView(u" friends you invited have paid, apply in the agent center; "
-                                   u"your subdomain is set up when the application is approved.")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Once "),
+         intl::selectPlural(
+             a[0],
+             intl::PluralForms{.one = QStringView(u"1 friend you invited has").toString(),
+                               .few = std::nullopt,
+                               .many = std::nullopt,
+                               .other = intl::join({intl::argText(a[0]),
+                                                    QStringView(u" friends you invited have")})}),
+         QStringView(u" paid, apply in the agent center; your subdomain is set up when the "
+                     u"application is approved.")});
 }
 
 QString english19(const intl::MessageArgs& a) {
@@ -105,9 +134,17 @@ QString english20(const intl::MessageArgs& a) {
 }
 
 QString english21(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"L"), intl::argText(a[0]), QStringView(u": "),
-                       intl::argText(a[1]), QStringView(u" from "), intl::argText(a[2]),
-                       QStringView(u" paid invites;")});
+    intl::requireNumber(a[2]);
+    return intl::join(
+        {QStringView(u"L"), intl::argText(a[0]), QStringView(u": "), intl::argText(a[1]),
+         QStringView(u" from "),
+         intl::selectPlural(
+             a[2], intl::PluralForms{.one = QStringView(u"1 paid invite").toString(),
+                                     .few = std::nullopt,
+                                     .many = std::nullopt,
+                                     .other = intl::join(
+                                         {intl::argText(a[2]), QStringView(u" paid invites")})}),
+         QStringView(u";")});
 }
 
 QString english22(const intl::MessageArgs& a) {
@@ -116,8 +153,15 @@ QString english22(const intl::MessageArgs& a) {
 }
 
 QString english23(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Commission settles to your balance "), intl::argText(a[0]),
-                       QStringView(u" days after the order completes and can then be withdrawn.")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Commission settles to your balance "),
+         intl::selectPlural(a[0], intl::PluralForms{.one = QStringView(u"1 day").toString(),
+                                                    .few = std::nullopt,
+                                                    .many = std::nullopt,
+                                                    .other = intl::join({intl::argText(a[0]),
+                                                                         QStringView(u" days")})}),
+         QStringView(u" after the order completes and can then be withdrawn.")});
 }
 
 QString english24(const intl::MessageArgs& a) {
@@ -406,13 +450,27 @@ QString english94(const intl::MessageArgs& a) {
 }
 
 QString english95(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" trial for "), intl::argText(a[1]),
-                       QStringView(u" days is active, ends "), intl::argText(a[2])});
+    intl::requireNumber(a[1]);
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" trial for "),
+         intl::selectPlural(a[1], intl::PluralForms{.one = QStringView(u"1 day").toString(),
+                                                    .few = std::nullopt,
+                                                    .many = std::nullopt,
+                                                    .other = intl::join({intl::argText(a[1]),
+                                                                         QStringView(u" days")})}),
+         QStringView(u" is active, ends "), intl::argText(a[2])});
 }
 
 QString english96(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" trial for "), intl::argText(a[1]),
-                       QStringView(u" days is active")});
+    intl::requireNumber(a[1]);
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" trial for "),
+         intl::selectPlural(a[1], intl::PluralForms{.one = QStringView(u"1 day").toString(),
+                                                    .few = std::nullopt,
+                                                    .many = std::nullopt,
+                                                    .other = intl::join({intl::argText(a[1]),
+                                                                         QStringView(u" days")})}),
+         QStringView(u" is active")});
 }
 
 QString english97(const intl::MessageArgs& a) {

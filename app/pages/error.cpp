@@ -77,8 +77,10 @@ const GlyphPtr& copyGlyph() {
     return g;
 }
 
+// `detail`, when given, follows the body in a smaller, plain style.
 ViewPtr errorSection(engine::BuildContext& context, const QString& title, const QString& body,
-                     orlith::Color background, engine::TextStyle bodyStyle) {
+                     orlith::Color background, engine::TextStyle bodyStyle,
+                     const std::optional<QString>& detail = std::nullopt) {
     const auto& scheme = orlith::Theme::of(context)->scheme();
     engine::TextStyle titleStyle =
         orlith::textStyleOf(context, orlith::AppTextStyle::subheadline, true);
@@ -86,11 +88,21 @@ ViewPtr errorSection(engine::BuildContext& context, const QString& title, const 
     engine::BoxDecoration box;
     box.color = orlith::toEngineColor(background);
     box.borderRadius = engine::Radius::circular(24);
+    ViewPtr content = make<orlith::SelectableText>(body, bodyStyle);
+    if (detail) {
+        engine::TextStyle detailStyle =
+            orlith::textStyleOf(context, orlith::AppTextStyle::footnote);
+        detailStyle.color = bodyStyle.color;
+        detailStyle.height = 1.5;
+        content = engine::column({content, make<engine::SizedBox>(std::nullopt, 8.0),
+                                  make<orlith::SelectableText>(*detail, std::move(detailStyle))},
+                                 engine::columnConfig(engine::MainAxisAlignment::start,
+                                                      engine::CrossAxisAlignment::stretch));
+    }
     return engine::column(
         {engine::text(title, titleStyle), make<engine::SizedBox>(std::nullopt, 8.0),
          make<engine::DecoratedBox>(
-             box, make<engine::Padding>(engine::EdgeInsets::all(16),
-                                        make<orlith::SelectableText>(body, std::move(bodyStyle))))},
+             box, make<engine::Padding>(engine::EdgeInsets::all(16), std::move(content)))},
         engine::columnConfig(engine::MainAxisAlignment::start,
                              engine::CrossAxisAlignment::stretch));
 }
@@ -208,11 +220,12 @@ public:
         const orlith::Color stackBackground = orlith::SurfaceLevelExt::colorOf(
             orlith::SurfaceContext::raisedSurfaceLevel(context), scheme);
 
+        const ErrorText error = errorText(l10n);
         ViewPtr content = engine::column(
             {badgeView, gap(20), engine::text(l10n.initFailed(), title), gap(8),
              make<engine::Text>(l10n.initFailedTip(), tipText), gap(28),
-             errorSection(context, l10n.errorDetails(), errorText(l10n), scheme.errorContainer,
-                          errorStyle),
+             errorSection(context, l10n.errorDetails(), error.sentence, scheme.errorContainer,
+                          errorStyle, error.detail),
              gap(20),
              errorSection(context, l10n.stackTrace(), stackText(l10n), stackBackground,
                           stackStyle)},
@@ -324,18 +337,34 @@ private:
                     make<engine::Padding>(engine::EdgeInsets::symmetric(16, 12), buttons)))));
     }
 
-    QString errorText(const AppLocalizations& l10n) const {
+    // The sentence shown for the error and, for an error the app has no sentence of its own
+    // for, its raw text beneath.
+    struct ErrorText {
+        QString sentence;
+        std::optional<QString> detail;
+    };
+    ErrorText errorText(const AppLocalizations& l10n) const {
         if (!view().cause)
-            return view().error;
+            return {view().error, std::nullopt};
         try {
             std::rethrow_exception(view().cause);
         } catch (const PlatformConfigLoadError&) {
         } catch (const PlatformFormatError&) {
             // Before the app runs, only the platform configuration is parsed.
-            return l10n.platformConfigUnreadable();
+            return {l10n.platformConfigUnreadable(), std::nullopt};
         } catch (...) {
         }
-        return userFacingErrorMessage(view().cause, l10n);
+        if (std::optional<QString> known = knownErrorMessage(view().cause, l10n))
+            return {*known, std::nullopt};
+        std::optional<QString> raw;
+        try {
+            std::rethrow_exception(view().cause);
+        } catch (const std::exception& e) {
+            if (*e.what() != '\0')
+                raw = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+        return {l10n.unknownError(), raw};
     }
     QString stackText(const AppLocalizations& l10n) const {
         return view().stack.isEmpty() ? l10n.noData() : view().stack;
@@ -344,8 +373,10 @@ private:
     // The clipboard takes the text at once, so the notice follows directly.
     void copyDetails() {
         const AppLocalizations l10n = currentLocalizations(context());
-        engine::Clipboard::current().setText(
-            InitErrorScreen::detailsText(errorText(l10n), stackText(l10n)));
+        const ErrorText error = errorText(l10n);
+        engine::Clipboard::current().setText(InitErrorScreen::detailsText(
+            error.detail ? error.sentence + u'\n' + *error.detail : error.sentence,
+            stackText(l10n)));
         showNotice(currentLocalizations(context()).copySuccess());
     }
 

@@ -143,4 +143,15 @@ inline Leftovers killParentMidRun(const std::function<std::vector<int>()>& start
     return result;
 }
 
+// The id of a process that has ended and been reaped: what a killed run's leftovers are named
+// for. Ids are handed out in turn, so it is not soon given to another.
+inline pid_t endedProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    return child;
+}
+
 }  // namespace base::testing

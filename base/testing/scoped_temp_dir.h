@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder for one test, removed with everything in it when the object goes, after a
-// failed assertion or an exception too, so a failing test leaves nothing for the next run.
+// failed assertion or an exception too, so a failing test leaves nothing for the next run; the
+// folders of its prefix that a killed run left go when the next one makes its own.
 
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/ended_processes.h"
+
 namespace base {
 
 class ScopedTempDir {
@@ -22,6 +25,7 @@ public:
         static std::atomic<unsigned> counter{0};
         std::random_device random;
         const auto root = std::filesystem::temp_directory_path();
+        removeLeftByEndedProcesses(root, std::string(prefix) + "-", 2);
         for (int attempt = 0; attempt < 100; ++attempt) {
             auto candidate = root / (std::string(prefix) + "-" + std::to_string(::getpid()) + "-" +
                                      std::to_string(++counter) + "-" + std::to_string(random()));

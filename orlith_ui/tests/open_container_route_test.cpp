@@ -80,6 +80,13 @@ protected:
         show(make<engine::SizedBox>(400.0, 600.0, make<engine::Navigator>(n)));
         tester.pumpAndSettle();
     }
+    // The container on its page, opened and settled; its route.
+    OpenContainerRoute* showOpen() {
+        showContainer();
+        open();
+        tester.pumpAndSettle();
+        return route();
+    }
     OpenContainerRoute* route() {
         OpenContainerRoute* found = nullptr;
         tester.findAll([&](engine::Element& el) {
@@ -277,10 +284,7 @@ TEST_F(OpenContainerRouteTest, ACardSourceRecedesAndTheMeasureIsUnreceded) {
 }
 
 TEST_F(OpenContainerRouteTest, DragBackShrinksThePageAndDismissesItIntoTheContainer) {
-    showContainer();
-    open();
-    tester.pumpAndSettle();
-    OpenContainerRoute* r = route();
+    OpenContainerRoute* r = showOpen();
     RenderContainerTransition* t = transition();
     ASSERT_NE(t, nullptr);
 
@@ -322,6 +326,134 @@ TEST_F(OpenContainerRouteTest, DragBackShrinksThePageAndDismissesItIntoTheContai
         } else {
             EXPECT_FALSE(t->frame());
         }
+    }
+}
+
+// Released at 150 along its axis, or heading there: the offset plus a tenth of a second of the
+// speed along the axis counts, whatever the page's size and whatever happens across.
+TEST_F(OpenContainerRouteTest, AReleasePopsWhenItsOffsetAndATenthOfItsSpeedReach150) {
+    OpenContainerRoute* r = showOpen();
+    ASSERT_NE(r, nullptr);
+    const auto V = engine::DragAxis::vertical, H = engine::DragAxis::horizontal;
+    const struct {
+        engine::DragAxis axis;
+        Offset offset, velocity;
+        bool pops;
+    } cases[] = {
+        {V, {0, 140}, {0, 100}, true},  // 140 + 10
+        {V, {0, 140}, {0, 0}, false},     {V, {0, 150}, {0, 0}, true},
+        {V, {0, 200}, {0, -600}, false},   // heading back up
+        {V, {300, 100}, {900, 0}, false},  // across counts for nothing
+        {H, {140, 0}, {100, 0}, true},    {H, {140, 0}, {0, 1000}, false},
+        {H, {0, 0}, {1500, 0}, true},  // a flick
+    };
+    for (const auto& c : cases) {
+        r->setDragBackAxis(c.axis);
+        EXPECT_EQ(r->dragBackPops(c.offset, c.velocity), c.pops)
+            << (c.axis == V ? "vertical " : "horizontal ") << c.offset.x() << "," << c.offset.y()
+            << " at " << c.velocity.x() << "," << c.velocity.y();
+    }
+}
+
+// Along the axis the page follows freely up to 0.6 of its extent and meets a rubber band
+// beyond it or when pulled back; across the axis it meets the band at once. The band's
+// dimension is the page's width on both axes.
+TEST_F(OpenContainerRouteTest, TheDraggedPageMeetsARubberBandPastSixTenthsAndAcross) {
+    OpenContainerRoute* r = showOpen();
+    ASSERT_NE(r, nullptr);
+    const double w = 400;
+    auto band = [w](double d) { return (1 - 1 / (d * 0.55 / w + 1)) * w; };
+    const auto V = engine::DragAxis::vertical, H = engine::DragAxis::horizontal;
+    const struct {
+        engine::DragAxis axis;
+        Offset offset, target;
+    } cases[] = {
+        {V, {0, 300}, {0, 300}},
+        {V, {0, 360}, {0, 360}},  // 0.6 of 600
+        {V, {0, 460}, {0, 360 + band(100)}},
+        {V, {0, -100}, {0, -band(100)}},
+        {V, {100, 300}, {band(100), 300}},
+        {V, {-100, 0}, {-band(100), 0}},
+        {H, {240, 0}, {240, 0}},  // 0.6 of 400
+        {H, {300, 0}, {240 + band(60), 0}},
+        {H, {100, 50}, {100, band(50)}},
+    };
+    for (const auto& c : cases) {
+        r->setDragBackAxis(c.axis);
+        r->startDragBack(Offset(200, 300), engine::Size(400, 600));
+        const Offset got = r->dragBackTargetOf(c.offset);
+        r->abortDragBack();
+        EXPECT_NEAR(got.x(), c.target.x(), 1e-9) << c.offset.x() << "," << c.offset.y();
+        EXPECT_NEAR(got.y(), c.target.y(), 1e-9) << c.offset.x() << "," << c.offset.y();
+    }
+    tester.pumpAndSettle();
+}
+
+// A dismissal's value follows the morph spring, but it is done only once the page's scale and
+// centre, each chasing on its own spring, have come to rest on the target.
+TEST(DragDismissTest, IsDoneOnlyOnceBothChasesRestOnTheTarget) {
+    const DragDismiss::Pose target{0.25, Offset(90, 125)};
+    DragDismiss dismiss({0.6, Offset(200, 420)}, {-0.5, Offset(0, 3000)}, 1,
+                        [target](double) { return target; });
+    double morphDone = -1, done = -1, furthest = 420;
+    for (double t = 0; t < 3 && done < 0; t += 1.0 / 120) {
+        if (morphDone < 0 && dismiss.x(t) == 0)
+            morphDone = t;
+        furthest = std::max(furthest, dismiss.pose().centre.y());
+        if (dismiss.isDone(t))
+            done = t;
+    }
+    ASSERT_GT(morphDone, 0);
+    ASSERT_GT(done, morphDone);
+    EXPECT_NEAR(dismiss.pose().scale, 0.25, 1e-4);
+    EXPECT_NEAR(dismiss.pose().centre.x(), 90, 0.05);
+    EXPECT_NEAR(dismiss.pose().centre.y(), 125, 0.05);
+    // It kept the downward momentum it was let go with before it turned back.
+    EXPECT_GT(furthest, 440);
+}
+
+// Let go below the pop line, the page flies into the container's place from where it was:
+// still, or moving on with the pointer's momentum for a moment; either way it ends exactly on
+// the closed rect.
+TEST_F(OpenContainerRouteTest, ADragDismissalKeepsThePointersMomentumAndEndsOnTheContainer) {
+    for (const bool flick : {false, true}) {
+        SCOPED_TRACE(flick ? "flicked" : "let go still");
+        OpenContainerRoute* r = showOpen();
+        RenderContainerTransition* t = transition();
+        ASSERT_NE(t, nullptr);
+        const int p = tester.pointerDown(Offset(200, 200));
+        const double step = flick ? 30 : 25;
+        for (int i = 1; i <= 10; ++i) {
+            tester.pointerMove(p, Offset(200, 200 + step * i));
+            pumpMs(16);
+        }
+        if (!flick)
+            pumpMs(600);  // the page comes to rest under the pointer
+        const auto before = t->frame();
+        ASSERT_TRUE(before);
+        tester.pointerUp(p, Offset(200, 200 + step * 10));
+        std::vector<ZoomFrame> frames;
+        for (int i = 0; i < 300 && route() == r; ++i) {
+            pumpMs(8);
+            if (route() != r) {
+                break;
+            }
+            if (auto f = t->frame()) {
+                frames.push_back(*f);
+            }
+        }
+        ASSERT_GT(frames.size(), 10u);
+        // No cut: the first frame after the release is where the page was (a frame's motion
+        // away when it was moving).
+        const double moved = flick ? 20 : 1;
+        EXPECT_NEAR(frames.front().rect.center().y(), before->rect.center().y(), moved);
+        EXPECT_NEAR(frames.front().rect.width(), before->rect.width(), moved);
+        if (flick) {
+            EXPECT_GT(frames[0].rect.center().y(), before->rect.center().y());
+        }
+        expectRect(frames.back().rect, Rect(40, 100, 100, 50), "the last frame");
+        tester.pumpAndSettle();
+        EXPECT_EQ(route(), nullptr);
     }
 }
 

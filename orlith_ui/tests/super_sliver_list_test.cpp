@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -157,6 +158,34 @@ TEST_F(SuperSliverListTest, ListAtItsEndKeepsItsEnd) {
     EXPECT_NEAR(pixels(), controller->position()->maxScrollExtent(), 1e-6);
     engine::RenderBox& last = *l.lastChild();
     EXPECT_NEAR(last.localToGlobal({0, last.size().height()}).y(), 600, 1e-6);
+}
+
+// Rows taken away under a far offset: the offset comes back to the list's new end (in the
+// list's estimated extents) before anything is painted, and the last row meets the bottom with
+// no strip of nothing; fewer rows than the screen holds bring the list back to its top.
+TEST_F(SuperSliverListTest, ShrunkenRowsBringTheOffsetBackToTheNewEnd) {
+    for (const int rowsAfter : {20, 4}) {
+        SCOPED_TRACE(rowsAfter);
+        controller = std::make_shared<engine::ScrollController>();
+        auto height = [](int, double) { return 100.0; };
+        show({list(100, height)});
+        controller->jumpTo(5000);
+        tester.pump();
+        ASSERT_NEAR(pixels(), 5000, 1e-6);
+        show({list(rowsAfter, height)});
+        const auto* position = controller->position();
+        ASSERT_NE(position, nullptr);
+        EXPECT_NEAR(pixels(), rowsAfter * 100.0 < 600 ? 0 : position->maxScrollExtent(), 1e-6);
+        RenderSuperSliverList& l = *lists().at(0);
+        ASSERT_NE(l.lastChild(), nullptr);
+        EXPECT_EQ(RenderSuperSliverList::indexOf(*l.lastChild()), rowsAfter - 1);
+        EXPECT_NEAR(topOf(l, rowsAfter - 1) + 100, std::min(rowsAfter * 100.0, 600.0), 1e-6);
+        const double settled = pixels();
+        tester.pumpAndSettle();
+        EXPECT_NEAR(pixels(), settled, 1e-6);
+        EXPECT_NEAR(topOf(l, rowsAfter - 1) + 100, std::min(rowsAfter * 100.0, 600.0), 1e-6);
+        show({});
+    }
 }
 
 }  // namespace

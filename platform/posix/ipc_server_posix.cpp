@@ -8,8 +8,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "platform/ipc_server.h"
@@ -39,6 +46,76 @@ void ensurePrivateDir(const std::filesystem::path& dir) {
     }
 }
 
+// The paths of this network namespace's Unix sockets that listen, or none when the kernel's
+// table cannot be read.
+std::optional<std::set<std::string>> listeningSocketPaths() {
+    std::ifstream in("/proc/net/unix");
+    std::string line;
+    if (!in || !std::getline(in, line)) {
+        return std::nullopt;
+    }
+    constexpr unsigned long kAcceptsConnections = 0x10000;  // __SO_ACCEPTCON
+    std::set<std::string> paths;
+    while (std::getline(in, line)) {
+        std::istringstream row(line);
+        std::string num, refs, protocol, flags, type, state, inode, path;
+        if (row >> num >> refs >> protocol >> flags >> type >> state >> inode >> path &&
+            (std::strtoul(flags.c_str(), nullptr, 16) & kAcceptsConnections) != 0) {
+            paths.insert(path);
+        }
+    }
+    return paths;
+}
+
+// Whether a connection to the socket at `path` is refused: nobody listens on it, in this
+// network namespace or any other (the kernel's table shows only this one's).
+bool refusesConnections(const std::filesystem::path& path) {
+    sockaddr_un addr{};
+    if (path.string().size() >= sizeof addr.sun_path) {
+        return false;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return false;
+    }
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    const bool refused = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 &&
+                         errno == ECONNREFUSED;
+    ::close(fd);
+    return refused;
+}
+
+// Removes the sockets of `name`'s family (the same text up to its last '_') that a process
+// killed before it could remove them left in `dir`: ours, and nobody listens on them. One bound
+// moments ago may not listen yet, so only those older than a minute go.
+void sweepLeftSockets(const std::filesystem::path& dir, const std::string& name) {
+    const size_t cut = name.rfind('_');
+    if (cut == std::string::npos || cut == 0 || !dir.is_absolute()) {
+        return;
+    }
+    const std::string family = name.substr(0, cut + 1);
+    const std::optional<std::set<std::string>> listening = listeningSocketPaths();
+    if (!listening) {
+        return;
+    }
+    const std::time_t minuteAgo = std::time(nullptr) - 60;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (!entry.starts_with(family) || entry == name) {
+            continue;
+        }
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
+            st.st_uid != ::geteuid() || st.st_mtime > minuteAgo ||
+            listening->count(it->path().string()) != 0 || !refusesConnections(it->path())) {
+            continue;
+        }
+        ::unlink(it->path().c_str());
+    }
+}
+
 class PosixIpcServer final : public IpcServerNative {
 public:
     PosixIpcServer(std::filesystem::path path, int listenFd)
@@ -53,6 +130,10 @@ public:
         close();
         if (thread_.joinable()) {
             thread_.join();
+        } else {
+            // Bound but never served: its socket goes with it all the same.
+            ::close(listenFd_);
+            ::unlink(path_.c_str());
         }
         ::close(wake_[0]);
         ::close(wake_[1]);
@@ -224,6 +305,7 @@ std::shared_ptr<IpcServerNative> bindIpcServer(const std::string& pipeName) {
         throw std::runtime_error("not a pipe name: " + pipeName);
     }
     ensurePrivateDir(path->parent_path());
+    sweepLeftSockets(path->parent_path(), path->filename().string());
     sockaddr_un addr{};
     if (path->string().size() >= sizeof addr.sun_path) {
         throw std::runtime_error("pipe path too long: " + path->string());

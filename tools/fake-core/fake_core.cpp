@@ -846,7 +846,8 @@ asio::awaitable<Json> FakeCore::proxyTestDelay(Json a) {
             target = proxy_.loopbackTarget(probeHost, probePort);
         }
     }
-    int64_t value = -1;
+    // -1 is a time-out; any other negative value a failed test.
+    int64_t value = -2;
     if (!target) {
         const std::string text = "delay test of " + name + " refused: " + probeHost + ":" +
                                  probePort +
@@ -864,8 +865,8 @@ asio::awaitable<Json> FakeCore::proxyTestDelay(Json a) {
 
 asio::awaitable<int64_t> FakeCore::probe(std::string address, std::string port, std::string host,
                                          std::string path, int64_t timeoutMs) {
-    // One HTTP request whose first answering byte ends the measure; -1 past the timeout or
-    // when the endpoint refuses.
+    // One HTTP request whose first answering byte ends the measure; -1 past the timeout, -2
+    // when the endpoint refuses or ends the connection without an answer.
     auto executor = co_await asio::this_coro::executor;
     auto socket = std::make_shared<asio::ip::tcp::socket>(executor);
     auto timer = std::make_shared<asio::steady_timer>(executor);
@@ -909,8 +910,11 @@ asio::awaitable<int64_t> FakeCore::probe(std::string address, std::string port, 
     timer->cancel();
     boost::system::error_code ignored;
     socket->close(ignored);
-    if (ec || *timedOut) {
+    if (*timedOut) {
         co_return -1;
+    }
+    if (ec) {
+        co_return -2;
     }
     co_return std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(
                                        std::chrono::steady_clock::now() - start)

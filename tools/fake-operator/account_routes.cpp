@@ -123,6 +123,8 @@ struct FakeAccounts::State {
     struct Account {
         FakeAccountSpec spec;
         std::string subscriptionToken;
+        // The paid plan held and its expiry; paid orders move it.
+        std::optional<HeldPlan> held;
         // Fields set through /__control/account, laid over the subscription.
         Json overrides = Json::object();
         bool failSync = false;
@@ -284,20 +286,26 @@ struct FakeAccounts::State {
             {{"auth_data", token}, {"device_id", device->id}, {"expires_at", now() + 86400}});
     }
 
+    // The plan an account of `spec` starts with: the paid term began when the double did.
+    std::optional<HeldPlan> initialPlan(const FakeAccountSpec& spec) const {
+        if (spec.plan != "paid")
+            return std::nullopt;
+        return HeldPlan{7, "Velquin Pro",
+                        spec.status == "expired" ? termStart - 60 : termStart + 30 * 86400};
+    }
+
     Json subscription(const Account& a) const {
         int64_t used = 3'000'000'000;
-        int64_t expires = termStart + 30 * 86400;
-        if (a.spec.status == "expired")
-            expires = termStart - 60;
+        const HeldPlan held = a.held.value_or(HeldPlan{7, "Velquin Pro", termStart + 30 * 86400});
         const int64_t total = a.spec.status == "exhausted" ? used : 100'000'000'000;
         Json out = {{"email", a.spec.email},
                     {"is_free", false},
-                    {"plan", {{"name", "Velquin Pro"}, {"level", 1}, {"reset_traffic_method", 0}}},
-                    {"plan_id", 7},
+                    {"plan", {{"name", held.name}, {"level", 1}, {"reset_traffic_method", 0}}},
+                    {"plan_id", held.planId},
                     {"u", 1'000'000'000},
                     {"d", used - 1'000'000'000},
                     {"transfer_enable", total},
-                    {"expired_at", expires},
+                    {"expired_at", held.expiresAt},
                     {"subscribe_url", origin + "/sub/" + a.subscriptionToken},
                     {"advanced_features_enabled", a.spec.advancedFeatures},
                     {"socks5_chain_enabled", a.spec.socks5Chain}};
@@ -423,7 +431,7 @@ struct FakeAccounts::State {
                     {s.nextDevice++, "old-installation", "desktop", "windows", "Old PC"}};
             }
             const std::string key = lower(email);
-            s.accounts[key] = {spec, randomHex(16)};
+            s.accounts[key] = {spec, randomHex(16), s.initialPlan(spec)};
             return s.signIn(s.accounts[key], body);
         });
         on("POST", "/api/v1/passport/app/google/login", [](State& s, const OperatorRequest& r) {
@@ -544,7 +552,7 @@ struct FakeAccounts::State {
             spec.email = email;
             spec.password = body.value("password", "");
             const std::string key = QString::fromStdString(email).toLower().toStdString();
-            s.accounts[key] = {spec, randomHex(16)};
+            s.accounts[key] = {spec, randomHex(16), s.initialPlan(spec)};
             return s.signIn(s.accounts[key], body);
         });
         on("POST", "passport/app/replace", [](State& s, const OperatorRequest& r) {
@@ -802,8 +810,22 @@ struct FakeAccounts::State {
                 if (body.contains(key))
                     a->overrides[key] = body[key];
             }
-            if (body.contains("status") && body["status"].is_string())
+            // A paid plan's name and expiry are the plan's own, so paid orders move them on.
+            if (a->held) {
+                if (body.contains("plan_name") && body["plan_name"].is_string()) {
+                    a->held->name = body["plan_name"].get<std::string>();
+                    a->overrides.erase("plan_name");
+                }
+                if (body.contains("expired_at") && body["expired_at"].is_number_integer()) {
+                    a->held->expiresAt = body["expired_at"].get<int64_t>();
+                    a->overrides.erase("expired_at");
+                }
+            }
+            if (body.contains("status") && body["status"].is_string()) {
                 a->spec.status = body["status"].get<std::string>();
+                if (a->spec.status == "expired" && a->held)
+                    a->held->expiresAt = std::min(a->held->expiresAt, self->now() - 60);
+            }
             if (body.contains("fail_sync") && body["fail_sync"].is_boolean())
                 a->failSync = body["fail_sync"].get<bool>();
             if (body.contains("advanced_features_enabled") &&
@@ -831,9 +853,35 @@ struct FakeAccounts::State {
             }
             return OperatorResponse::envelope(true);
         });
+        auto weak = std::weak_ptr<State>(self);
+        AccountPlans plans;
+        plans.held = [weak](const std::string& email) -> std::optional<HeldPlan> {
+            auto s = weak.lock();
+            if (!s)
+                return std::nullopt;
+            std::lock_guard lock(s->mutex);
+            const Account* a = s->accountOf(email);
+            return a && a->spec.plan == "paid" ? a->held : std::nullopt;
+        };
+        plans.settle = [weak](const std::string& email, const HeldPlan& plan) {
+            auto s = weak.lock();
+            if (!s)
+                return;
+            std::lock_guard lock(s->mutex);
+            Account* a = s->accountOf(email);
+            if (!a)
+                return;
+            // A free account or one without a plan holds a paid plan from now on.
+            a->spec.plan = "paid";
+            a->held = plan;
+            a->overrides.erase("plan_name");
+            a->overrides.erase("expired_at");
+            if (a->spec.status == "expired" && plan.expiresAt > s->now())
+                a->spec.status = "active";
+        };
         installOrderRoutes(
             op,
-            [weak = std::weak_ptr<State>(self)](const OperatorRequest& r) {
+            [weak](const OperatorRequest& r) {
                 auto s = weak.lock();
                 if (!s)
                     return std::optional<std::string>();
@@ -841,23 +889,7 @@ struct FakeAccounts::State {
                 const Session* session = s->sessionOf(r);
                 return session ? std::optional<std::string>(session->email) : std::nullopt;
             },
-            [weak = std::weak_ptr<State>(self)](const OperatorRequest& r) {
-                auto s = weak.lock();
-                if (!s)
-                    return std::optional<SessionPlan>();
-                std::lock_guard lock(s->mutex);
-                const Session* session = s->sessionOf(r);
-                const Account* a = session ? s->accountOf(session->email) : nullptr;
-                if (!a)
-                    return std::optional<SessionPlan>();
-                const Json sub = s->subscription(*a);
-                const Json plan = sub.value("plan_id", Json());
-                const Json expiry = sub.value("expired_at", Json());
-                if (!plan.is_number_integer() || !expiry.is_number_integer())
-                    return std::optional<SessionPlan>();
-                return std::optional<SessionPlan>(
-                    SessionPlan{plan.get<int64_t>(), expiry.get<int64_t>()});
-            });
+            std::move(plans), clock);
         installNotificationRoutes(
             op, [weak = std::weak_ptr<State>(self)](const OperatorRequest& r) {
                 auto s = weak.lock();
@@ -924,7 +956,8 @@ FakeAccounts::FakeAccounts(FakeOperator& op, std::vector<FakeAccountSpec> accoun
     state_->origin = op.origin("api-a");
     for (auto& spec : accounts) {
         const std::string key = QString::fromStdString(spec.email).toLower().toStdString();
-        state_->accounts[key] = {std::move(spec), randomHex(16)};
+        std::optional<HeldPlan> plan = state_->initialPlan(spec);
+        state_->accounts[key] = {std::move(spec), randomHex(16), std::move(plan)};
     }
     if (!stateFile_.empty()) {
         std::ifstream in(stateFile_, std::ios::binary);
@@ -940,9 +973,19 @@ FakeAccounts::FakeAccounts(FakeOperator& op, std::vector<FakeAccountSpec> accoun
                 spec.email = a.value("email", "");
                 spec.password = a.value("password", "");
                 spec.deviceLimit = a.value("device_limit", spec.deviceLimit);
-                it = state_->accounts.emplace(key, State::Account{spec, randomHex(16)}).first;
+                it = state_->accounts
+                         .emplace(key,
+                                  State::Account{spec, randomHex(16), state_->initialPlan(spec)})
+                         .first;
             }
             it->second.subscriptionToken = a.value("token", it->second.subscriptionToken);
+            if (const Json* plan = base::findMember(a, "plan"); plan && plan->is_object()) {
+                it->second.spec.plan = "paid";
+                it->second.spec.status = a.value("status", it->second.spec.status);
+                it->second.held = HeldPlan{plan->value("id", int64_t(7)),
+                                           plan->value("name", std::string("Velquin Pro")),
+                                           plan->value("expires_at", int64_t(0))};
+            }
             it->second.spec.devices.clear();
             for (const Json& d : a.value("devices", Json::array()))
                 it->second.spec.devices.push_back(deviceFromJson(d));
@@ -980,11 +1023,17 @@ void FakeAccounts::save() const {
             Json devices = Json::array();
             for (const FakeDevice& d : a.spec.devices)
                 devices.push_back(deviceToJson(d));
-            out["accounts"].push_back({{"email", a.spec.email},
-                                       {"password", a.spec.password},
-                                       {"device_limit", a.spec.deviceLimit},
-                                       {"token", a.subscriptionToken},
-                                       {"devices", devices}});
+            Json account = {{"email", a.spec.email},
+                            {"password", a.spec.password},
+                            {"device_limit", a.spec.deviceLimit},
+                            {"token", a.subscriptionToken},
+                            {"status", a.spec.status},
+                            {"devices", devices}};
+            if (a.held)
+                account["plan"] = {{"id", a.held->planId},
+                                   {"name", a.held->name},
+                                   {"expires_at", a.held->expiresAt}};
+            out["accounts"].push_back(std::move(account));
         }
         for (const auto& [token, session] : state_->sessions)
             out["sessions"].push_back(

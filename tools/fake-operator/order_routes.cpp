@@ -1,6 +1,5 @@
 #include "tools/fake-operator/order_routes.h"
 
-#include <QDateTime>
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
@@ -20,10 +19,6 @@ namespace {
 
 using base::Json;
 
-int64_t nowSeconds() {
-    return QDateTime::currentSecsSinceEpoch();
-}
-
 struct Plan {
     int64_t id;
     const char* name;
@@ -42,6 +37,13 @@ std::optional<int64_t> priceOf(const Plan& plan, const std::string& period) {
 
 int64_t periodDays(const std::string& period) {
     return period == "year_price" ? 365 : 30;
+}
+
+const Plan* planWithId(int64_t id) {
+    for (const Plan& p : kPlans)
+        if (p.id == id)
+            return &p;
+    return nullptr;
 }
 
 Json planJson(const Plan& p) {
@@ -75,6 +77,8 @@ struct Order {
     std::optional<int64_t> methodId;
     int64_t createdAt = 0;
     std::optional<int64_t> paidAt;
+    // Its plan has been given to the account (once, when the order completed).
+    bool activated = false;
     // A scenario's order may leave out the payment deadline or the server's clock.
     bool deadline = true;
     bool serverTime = true;
@@ -107,7 +111,8 @@ double feeNumber(const Json& v) {
 struct Orders {
     std::mutex mutex;
     SessionEmail sessionEmail;
-    SessionSubscription subscription;
+    AccountPlans plans;
+    const base::Clock* clock = &base::SystemClock::instance();
     std::map<std::string, std::vector<Order>> byAccount;
     int64_t next = 1;
     // Payment switches: the next checkout answer, the next preview's extra cents, and order
@@ -133,14 +138,15 @@ struct Orders {
         return OperatorResponse::error(400, code, message);
     }
 
-    // The quote of a plan and period, or the error of a bad request.
-    static std::variant<Json, OperatorResponse> quoteOf(const Json& body,
-                                                        const std::optional<SessionPlan>& held) {
-        const int64_t planId = body.value("plan_id", int64_t(0));
+    int64_t now() const { return clock->wallMillis() / 1000; }
+
+    // The quote of a plan and period for an account holding `held`, or the error of a bad
+    // request. Whole days of the old plan count toward a change, so a quote made a minute
+    // later has the same amounts.
+    std::variant<Json, OperatorResponse> quoteOf(const Json& body,
+                                                 const std::optional<HeldPlan>& held) const {
+        const Plan* plan = planWithId(body.value("plan_id", int64_t(0)));
         const std::string period = body.value("period", "");
-        const Plan* plan = nullptr;
-        for (const Plan& p : kPlans)
-            plan = p.id == planId ? &p : plan;
         const auto price = plan ? priceOf(*plan, period) : std::nullopt;
         if (!price)
             return invalid("PLAN_INVALID", "This plan or period is not for sale");
@@ -152,23 +158,53 @@ struct Orders {
             percent = *p;
         }
         const int64_t discount = *price * percent / 100;
-        const int64_t now = nowSeconds();
-        Json quote = {{"total_amount", *price - discount},
+        const int64_t t = now();
+        int64_t surplus = 0;
+        std::string operation = "new";
+        if (held && held->planId == plan->id) {
+            operation = "renewal";
+        } else if (held && held->expiresAt > t) {
+            operation = "change";
+            if (const Plan* old = planWithId(held->planId))
+                surplus = old->monthCents * ((held->expiresAt - t) / 86400) / 30;
+        }
+        // What the old plan is worth pays for the new one; the rest goes to the balance.
+        const int64_t applied = std::min(surplus, *price - discount);
+        Json quote = {{"total_amount", *price - discount - applied},
                       {"discount_amount", discount},
                       {"balance_amount", 0},
-                      {"surplus_amount", 0},
-                      {"surplus_credit", 0},
-                      {"operation", "new"},
-                      {"expired_at", now + periodDays(period) * 86400}};
-        if (held && held->planId == planId) {
-            quote["operation"] = "renewal";
+                      {"surplus_amount", surplus},
+                      {"surplus_credit", surplus - applied},
+                      {"operation", operation},
+                      {"expired_at", planAfter(held, *plan, period, t).expiresAt}};
+        if (held && operation != "new")
             quote["current_expired_at"] = held->expiresAt;
-            quote["expired_at"] = std::max(held->expiresAt, now) + periodDays(period) * 86400;
-        }
         return quote;
     }
-    std::optional<SessionPlan> heldPlan(const OperatorRequest& r) const {
-        return subscription ? subscription(r) : std::nullopt;
+
+    // The plan an account holds once an order for `plan` and `period` completes at `t`.
+    static HeldPlan planAfter(const std::optional<HeldPlan>& held, const Plan& plan,
+                              const std::string& period, int64_t t) {
+        const int64_t term = periodDays(period) * 86400;
+        if (held && held->planId == plan.id)
+            return {plan.id, plan.name, std::max(held->expiresAt, t) + term};
+        return {plan.id, plan.name, t + term};
+    }
+
+    std::optional<HeldPlan> heldPlan(const std::string& email) const {
+        return plans.held ? plans.held(email) : std::nullopt;
+    }
+
+    // The order is paid and its plan activated: the account's plan moves, once.
+    void complete(const std::string& email, Order& o) {
+        o.status = 3;
+        if (!o.paidAt)
+            o.paidAt = now();
+        if (o.activated || !o.plan)
+            return;
+        o.activated = true;
+        if (plans.settle)
+            plans.settle(email, planAfter(heldPlan(email), *o.plan, o.period, now()));
     }
 
     Json orderJson(const Order& o) const {
@@ -183,7 +219,7 @@ struct Orders {
         if (o.deadline)
             j["expires_at"] = o.createdAt + 900;
         if (o.serverTime)
-            j["server_time"] = nowSeconds();
+            j["server_time"] = now();
         if (o.methodId) {
             j["payment_id"] = *o.methodId;
             for (const Method& m : methods()) {
@@ -197,14 +233,19 @@ struct Orders {
     }
 
     // A pending status arrives once its number of checks has passed.
-    void countCheck(Order& o) {
+    void countCheck(const std::string& email, Order& o) {
         auto it = pending.find(o.tradeNumber);
         if (it == pending.end() || --it->second.checksLeft > 0)
             return;
-        o.status = it->second.status;
-        if (o.status == 1 || o.status == 3)
-            o.paidAt = nowSeconds();
+        const int64_t status = it->second.status;
         pending.erase(it);
+        if (status == 3) {
+            complete(email, o);
+            return;
+        }
+        o.status = status;
+        if (status == 1)
+            o.paidAt = now();
     }
 
     Order* find(const std::string& email, const std::string& trade) {
@@ -249,7 +290,7 @@ struct Orders {
                         continue;
                     self->pending[trade] = {status, after};
                     if (after <= 0)
-                        self->countCheck(o);
+                        self->countCheck(email, o);
                     return OperatorResponse::envelope(true);
                 }
             }
@@ -282,7 +323,7 @@ struct Orders {
             orders.clear();
             if (scenario == "none")
                 return OperatorResponse::envelope(true);
-            const int64_t now = nowSeconds();
+            const int64_t now = self->now();
             struct Row {
                 int64_t status;
                 const Plan* plan;
@@ -346,8 +387,8 @@ struct Orders {
         };
         using Email = const std::string&;
         using Request = const OperatorRequest&;
-        on("POST", "user/order/preview", [](Orders& s, Email, Request r) {
-            auto quote = quoteOf(parse(r), s.heldPlan(r));
+        on("POST", "user/order/preview", [](Orders& s, Email email, Request r) {
+            auto quote = s.quoteOf(parse(r), s.heldPlan(email));
             if (auto* error = std::get_if<OperatorResponse>(&quote))
                 return *error;
             Json q = std::get<Json>(quote);
@@ -359,7 +400,7 @@ struct Orders {
         });
         on("POST", "user/order/save", [](Orders& s, Email email, Request r) {
             const Json body = parse(r);
-            auto quote = quoteOf(body, s.heldPlan(r));
+            auto quote = s.quoteOf(body, s.heldPlan(email));
             if (auto* error = std::get_if<OperatorResponse>(&quote))
                 return *error;
             const Json& q = std::get<Json>(quote);
@@ -377,11 +418,10 @@ struct Orders {
             }
             Order o;
             o.tradeNumber = "2026" + std::to_string(100000 + s.next++);
-            for (const Plan& p : kPlans)
-                o.plan = p.id == body.value("plan_id", int64_t(0)) ? &p : o.plan;
+            o.plan = planWithId(body.value("plan_id", int64_t(0)));
             o.period = body.value("period", "");
             o.quote = q;
-            o.createdAt = nowSeconds();
+            o.createdAt = s.now();
             s.byAccount[email].push_back(o);
             return OperatorResponse::envelope(o.tradeNumber);
         });
@@ -400,8 +440,7 @@ struct Orders {
                 return out;
             }
             if (total <= 0) {
-                o->status = 3;
-                o->paidAt = nowSeconds();
+                s.complete(email, *o);
                 out.body = base::dumpCompact(Json{{"type", -1}, {"data", true}});
                 return out;
             }
@@ -424,7 +463,7 @@ struct Orders {
             Order* o = s.find(email, queryValue(r, "trade_no"));
             if (!o)
                 return invalid("ORDER_NOT_FOUND", "No such order");
-            s.countCheck(*o);
+            s.countCheck(email, *o);
             return OperatorResponse::envelope(o->status);
         });
         on("POST", "user/order/cancel", [](Orders& s, Email email, Request r) {
@@ -470,8 +509,7 @@ struct Orders {
             for (auto& [email, orders] : self->byAccount) {
                 for (Order& o : orders) {
                     if (o.tradeNumber == trade && o.status == 0) {
-                        o.status = 3;
-                        o.paidAt = nowSeconds();
+                        self->complete(email, o);
                         return OperatorResponse::envelope(true);
                     }
                 }
@@ -575,41 +613,44 @@ struct Catalogue {
 
 }  // namespace
 
-void installOrderRoutes(FakeOperator& op, SessionEmail sessionEmail,
-                        SessionSubscription subscription) {
+void installOrderRoutes(FakeOperator& op, SessionEmail sessionEmail, AccountPlans plans,
+                        const base::Clock& clock) {
     auto catalogue = std::make_shared<Catalogue>();
     catalogue->install(op, catalogue, sessionEmail);
     auto state = std::make_shared<Orders>();
     state->sessionEmail = std::move(sessionEmail);
+    state->plans = std::move(plans);
+    state->clock = &clock;
     Orders* orders = state.get();
-    auto unpaid = [orders](const std::string& trade) -> Order* {
+    // The order with this trade number and its account's e-mail.
+    auto find = [orders](const std::string& trade) -> std::pair<std::string, Order*> {
         for (auto& [email, list] : orders->byAccount)
             for (Order& o : list)
                 if (o.tradeNumber == trade)
-                    return &o;
-        return nullptr;
+                    return {email, &o};
+        return {{}, nullptr};
     };
     state->page = std::make_unique<PayPage>(
-        [orders, unpaid](const std::string& trade) -> std::optional<PayPage::OrderView> {
+        [orders, find](const std::string& trade) -> std::optional<PayPage::OrderView> {
             std::lock_guard lock(orders->mutex);
-            const Order* o = unpaid(trade);
+            const Order* o = find(trade).second;
             if (!o)
                 return std::nullopt;
             return PayPage::OrderView{o->plan ? o->plan->name : "",
                                       o->quote.value("total_amount", int64_t(0)) + o->handling,
                                       o->status};
         },
-        [orders, unpaid](const std::string& trade, bool pay) {
+        [orders, find](const std::string& trade, bool pay) {
             std::lock_guard lock(orders->mutex);
-            Order* o = unpaid(trade);
+            auto [email, o] = find(trade);
             if (!o || o->status != 0)
                 return false;
-            o->status = pay ? 3 : 2;
             if (pay)
-                o->paidAt = nowSeconds();
+                orders->complete(email, *o);
+            else
+                o->status = 2;
             return true;
         });
-    state->subscription = std::move(subscription);
     state->install(op, state);
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "base/clock.h"
 #include "tools/fake-operator/operator.h"
 
 namespace velquin::fake {
@@ -17,17 +18,25 @@ namespace velquin::fake {
 // The e-mail of the request's signed-in session, none without one.
 using SessionEmail = std::function<std::optional<std::string>(const OperatorRequest&)>;
 
-// The plan of the request's signed-in session and its expiry (epoch seconds); none without a
-// plan or a session.
-struct SessionPlan {
+// The plan an account holds and when it runs out (epoch seconds).
+struct HeldPlan {
     int64_t planId = 0;
+    std::string name;
     int64_t expiresAt = 0;
 };
-using SessionSubscription = std::function<std::optional<SessionPlan>(const OperatorRequest&)>;
 
-// A quote for the plan the session already holds is a renewal: it carries the current expiry
-// and extends it (from now when it has passed).
-void installOrderRoutes(FakeOperator& op, SessionEmail sessionEmail,
-                        SessionSubscription subscription = {});
+// The accounts' plans as the order routes read and move them: the plan an account holds (none
+// without a paid plan), and the plan it holds once an order of its has completed.
+struct AccountPlans {
+    std::function<std::optional<HeldPlan>(const std::string& email)> held;
+    std::function<void(const std::string& email, const HeldPlan& plan)> settle;
+};
+
+// An order completes as the service activates it: a new plan runs for its period from now, a
+// renewal of the plan held extends its expiry (from now when it has passed), and a change to
+// another plan starts the new one now, the value left of the old one taken off its price.
+// Times are read from `clock`.
+void installOrderRoutes(FakeOperator& op, SessionEmail sessionEmail, AccountPlans plans = {},
+                        const base::Clock& clock = base::SystemClock::instance());
 
 }  // namespace velquin::fake

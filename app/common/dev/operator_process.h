@@ -20,6 +20,7 @@
 
 #include "app/common/dev/dev_support.h"
 #include "app/common/net/http_client.h"
+#include "base/ended_processes.h"
 #include "base/json.h"
 #include "base/spawn.h"
 #include "base/task.h"
@@ -37,11 +38,19 @@ inline std::string readText(const fs::path& p) {
     return out.str();
 }
 
+// Removes the folders "velquin-operator-PID-N" in `root` that a process left which no longer
+// runs (one killed before it could remove them); a running process's folders and every other
+// name stay.
+inline void sweepLeftOperatorFolders(const fs::path& root = fs::temp_directory_path()) {
+    base::removeLeftByEndedProcesses(root, "velquin-operator-", 1);
+}
+
 // A fake-operator child process on loopback, stopped on destruction.
 class OperatorProcess {
 public:
     explicit OperatorProcess(const std::vector<std::string>& faults) {
-        // One folder per double: a process may run more than one.
+        // What killed runs left; then one folder per double: a process may run more than one.
+        sweepLeftOperatorFolders();
         static std::atomic<int> serial{0};
         dir_ = fs::temp_directory_path() /
                ("velquin-operator-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));

@@ -207,6 +207,19 @@ TEST_F(L10n, CoreAndKeyringFailuresAndUnknownErrorsReadInTheUsersLanguage) {
     }
 }
 
+// Only what one of the steps words is known; anything else is shown through its own text.
+TEST_F(L10n, KnownErrorMessagesLeaveOtherErrorsOut) {
+    const AppLocalizations l10n = loadName("en");
+    EXPECT_EQ(knownErrorMessage(error(AgeSecretKeyRequiredException()), l10n),
+              l10n.ageSecretKeyRequiredTip());
+    EXPECT_EQ(knownErrorMessage(error(std::runtime_error("database is locked")), l10n),
+              std::nullopt);
+    EXPECT_EQ(knownErrorMessage(error(42), l10n), std::nullopt);
+    EXPECT_EQ(knownErrorMessage(nullptr, l10n), std::nullopt);
+    EXPECT_EQ(userFacingErrorMessage(error(std::runtime_error("database is locked")), l10n),
+              "database is locked");
+}
+
 // What stops start-up in the platform configuration step reads in the user's language; the
 // English message stays the log's.
 TEST_F(L10n, PlatformConfigurationFailuresReadInTheUsersLanguage) {

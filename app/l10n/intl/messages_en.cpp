@@ -46,10 +46,17 @@ QString m6(const intl::MessageArgs& a) {
 }
 
 QString m7(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Invite "), intl::argText(a[0]),
-                       QStringView(u" more friends who pay (counted after the "),
-                       intl::argText(a[1]),
-                       QStringView(u"-day confirmation period) to apply as an agent.")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Invite "),
+         intl::selectPlural(
+             a[0], intl::PluralForms{.one = QStringView(u"1 more friend who pays").toString(),
+                                     .few = std::nullopt,
+                                     .many = std::nullopt,
+                                     .other = intl::join({intl::argText(a[0]),
+                                                          QStringView(u" more friends who pay")})}),
+         QStringView(u" (counted after the "), intl::argText(a[1]),
+         QStringView(u"-day confirmation period) to apply as an agent.")});
 }
 
 QString m8(const intl::MessageArgs& a) {
@@ -68,9 +75,16 @@ QString m10(const intl::MessageArgs& a) {
 }
 
 QString m11(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" more paying friends to reach L"),
-                       intl::argText(a[1]), QStringView(u" · first orders always earn "),
-                       intl::argText(a[2])});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {intl::selectPlural(
+             a[0], intl::PluralForms{.one = QStringView(u"1 more paying friend").toString(),
+                                     .few = std::nullopt,
+                                     .many = std::nullopt,
+                                     .other = intl::join({intl::argText(a[0]),
+                                                          QStringView(u" more paying friends")})}),
+         QStringView(u" to reach L"), intl::argText(a[1]),
+         QStringView(u" · first orders always earn "), intl::argText(a[2])});
 }
 
 QString m12(const intl::MessageArgs& a) {
@@ -79,7 +93,13 @@ QString m12(const intl::MessageArgs& a) {
 }
 
 QString m13(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" invitees")});
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0],
+        intl::PluralForms{.one = QStringView(u"1 invitee").toString(),
+                          .few = std::nullopt,
+                          .many = std::nullopt,
+                          .other = intl::join({intl::argText(a[0]), QStringView(u" invitees")})});
 }
 
 QString m14(const intl::MessageArgs& a) {
@@ -99,9 +119,18 @@ QString m17(const intl::MessageArgs& a) {
 }
 
 QString m18(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Once "), intl::argText(a[0]),
-                       QStringView(u" friends you invited have paid, apply in the agent center; "
-                                   u"your subdomain is set up when the application is approved.")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Once "),
+         intl::selectPlural(
+             a[0],
+             intl::PluralForms{.one = QStringView(u"1 friend you invited has").toString(),
+                               .few = std::nullopt,
+                               .many = std::nullopt,
+                               .other = intl::join({intl::argText(a[0]),
+                                                    QStringView(u" friends you invited have")})}),
+         QStringView(u" paid, apply in the agent center; your subdomain is set up when the "
+                     u"application is approved.")});
 }
 
 QString m19(const intl::MessageArgs& a) {
@@ -118,9 +147,17 @@ QString m20(const intl::MessageArgs& a) {
 }
 
 QString m21(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"L"), intl::argText(a[0]), QStringView(u": "),
-                       intl::argText(a[1]), QStringView(u" from "), intl::argText(a[2]),
-                       QStringView(u" paid invites;")});
+    intl::requireNumber(a[2]);
+    return intl::join(
+        {QStringView(u"L"), intl::argText(a[0]), QStringView(u": "), intl::argText(a[1]),
+         QStringView(u" from "),
+         intl::selectPlural(
+             a[2], intl::PluralForms{.one = QStringView(u"1 paid invite").toString(),
+                                     .few = std::nullopt,
+                                     .many = std::nullopt,
+                                     .other = intl::join(
+                                         {intl::argText(a[2]), QStringView(u" paid invites")})}),
+         QStringView(u";")});
 }
 
 QString m22(const intl::MessageArgs& a) {
@@ -129,8 +166,15 @@ QString m22(const intl::MessageArgs& a) {
 }
 
 QString m23(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Commission settles to your balance "), intl::argText(a[0]),
-                       QStringView(u" days after the order completes and can then be withdrawn.")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Commission settles to your balance "),
+         intl::selectPlural(a[0], intl::PluralForms{.one = QStringView(u"1 day").toString(),
+                                                    .few = std::nullopt,
+                                                    .many = std::nullopt,
+                                                    .other = intl::join({intl::argText(a[0]),
+                                                                         QStringView(u" days")})}),
+         QStringView(u" after the order completes and can then be withdrawn.")});
 }
 
 QString m24(const intl::MessageArgs& a) {
@@ -319,7 +363,15 @@ QString m58(const intl::MessageArgs& a) {
 }
 
 QString m59(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" items failed. Tap to view")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {intl::selectPlural(
+             a[0], intl::PluralForms{.one = QStringView(u"1 item failed").toString(),
+                                     .few = std::nullopt,
+                                     .many = std::nullopt,
+                                     .other = intl::join(
+                                         {intl::argText(a[0]), QStringView(u" items failed")})}),
+         QStringView(u". Tap to view")});
 }
 
 QString m60(const intl::MessageArgs& a) {
@@ -540,13 +592,27 @@ QString m94(const intl::MessageArgs& a) {
 }
 
 QString m95(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" trial for "), intl::argText(a[1]),
-                       QStringView(u" days is active, ends "), intl::argText(a[2])});
+    intl::requireNumber(a[1]);
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" trial for "),
+         intl::selectPlural(a[1], intl::PluralForms{.one = QStringView(u"1 day").toString(),
+                                                    .few = std::nullopt,
+                                                    .many = std::nullopt,
+                                                    .other = intl::join({intl::argText(a[1]),
+                                                                         QStringView(u" days")})}),
+         QStringView(u" is active, ends "), intl::argText(a[2])});
 }
 
 QString m96(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" trial for "), intl::argText(a[1]),
-                       QStringView(u" days is active")});
+    intl::requireNumber(a[1]);
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" trial for "),
+         intl::selectPlural(a[1], intl::PluralForms{.one = QStringView(u"1 day").toString(),
+                                                    .few = std::nullopt,
+                                                    .many = std::nullopt,
+                                                    .other = intl::join({intl::argText(a[1]),
+                                                                         QStringView(u" days")})}),
+         QStringView(u" is active")});
 }
 
 QString m97(const intl::MessageArgs& a) {
@@ -566,8 +632,15 @@ QString m99(const intl::MessageArgs& a) {
 }
 
 QString m100(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" must be at most "), intl::argText(a[1]),
-                       QStringView(u" characters")});
+    intl::requireNumber(a[1]);
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" must be at most "),
+         intl::selectPlural(
+             a[1], intl::PluralForms{
+                       .one = QStringView(u"1 character").toString(),
+                       .few = std::nullopt,
+                       .many = std::nullopt,
+                       .other = intl::join({intl::argText(a[1]), QStringView(u" characters")})})});
 }
 
 QString m101(const intl::MessageArgs& a) {

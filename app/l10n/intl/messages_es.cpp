@@ -46,10 +46,24 @@ QString m6(const intl::MessageArgs& a) {
 }
 
 QString m7(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    intl::requireNumber(a[1]);
     return intl::join(
-        {QStringView(u"Invita a "), intl::argText(a[0]),
-         QStringView(u" amigos más que paguen (cuentan tras el periodo de confirmación de "),
-         intl::argText(a[1]), QStringView(u" días) para solicitar ser agente.")});
+        {QStringView(u"Invita a "),
+         intl::selectPlural(
+             a[0],
+             intl::PluralForms{.one = QStringView(u"1 amigo más que pague").toString(),
+                               .few = std::nullopt,
+                               .many = std::nullopt,
+                               .other = intl::join(
+                                   {intl::argText(a[0]), QStringView(u" amigos más que paguen")})}),
+         QStringView(u" (el pago cuenta tras el periodo de confirmación de "),
+         intl::selectPlural(a[1], intl::PluralForms{.one = QStringView(u"1 día").toString(),
+                                                    .few = std::nullopt,
+                                                    .many = std::nullopt,
+                                                    .other = intl::join({intl::argText(a[1]),
+                                                                         QStringView(u" días")})}),
+         QStringView(u") para solicitar ser agente.")});
 }
 
 QString m8(const intl::MessageArgs& a) {
@@ -68,9 +82,16 @@ QString m10(const intl::MessageArgs& a) {
 }
 
 QString m11(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" amigos de pago más para L"),
-                       intl::argText(a[1]), QStringView(u" · el primer pedido siempre da "),
-                       intl::argText(a[2])});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {intl::selectPlural(
+             a[0], intl::PluralForms{.one = QStringView(u"1 amigo de pago más").toString(),
+                                     .few = std::nullopt,
+                                     .many = std::nullopt,
+                                     .other = intl::join({intl::argText(a[0]),
+                                                          QStringView(u" amigos de pago más")})}),
+         QStringView(u" para L"), intl::argText(a[1]),
+         QStringView(u" · el primer pedido siempre da "), intl::argText(a[2])});
 }
 
 QString m12(const intl::MessageArgs& a) {
@@ -79,7 +100,13 @@ QString m12(const intl::MessageArgs& a) {
 }
 
 QString m13(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" invitados")});
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0],
+        intl::PluralForms{.one = QStringView(u"1 invitado").toString(),
+                          .few = std::nullopt,
+                          .many = std::nullopt,
+                          .other = intl::join({intl::argText(a[0]), QStringView(u" invitados")})});
 }
 
 QString m14(const intl::MessageArgs& a) {
@@ -99,9 +126,18 @@ QString m17(const intl::MessageArgs& a) {
 }
 
 QString m18(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Cuando "), intl::argText(a[0]),
-                       QStringView(u" amigos invitados hayan pagado, solicita en el centro de "
-                                   u"agente; tu subdominio se configura al aprobarse.")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Cuando "),
+         intl::selectPlural(
+             a[0], intl::PluralForms{.one = QStringView(u"1 amigo invitado haya pagado").toString(),
+                                     .few = std::nullopt,
+                                     .many = std::nullopt,
+                                     .other = intl::join(
+                                         {intl::argText(a[0]),
+                                          QStringView(u" amigos invitados hayan pagado")})}),
+         QStringView(
+             u", solicita en el centro de agente; tu subdominio se configura al aprobarse.")});
 }
 
 QString m19(const intl::MessageArgs& a) {
@@ -118,9 +154,17 @@ QString m20(const intl::MessageArgs& a) {
 }
 
 QString m21(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"L"), intl::argText(a[0]), QStringView(u": "),
-                       intl::argText(a[1]), QStringView(u" desde "), intl::argText(a[2]),
-                       QStringView(u" invitaciones de pago;")});
+    intl::requireNumber(a[2]);
+    return intl::join(
+        {QStringView(u"L"), intl::argText(a[0]), QStringView(u": "), intl::argText(a[1]),
+         QStringView(u" desde "),
+         intl::selectPlural(
+             a[2], intl::PluralForms{.one = QStringView(u"1 invitación de pago").toString(),
+                                     .few = std::nullopt,
+                                     .many = std::nullopt,
+                                     .other = intl::join({intl::argText(a[2]),
+                                                          QStringView(u" invitaciones de pago")})}),
+         QStringView(u";")});
 }
 
 QString m22(const intl::MessageArgs& a) {
@@ -129,9 +173,15 @@ QString m22(const intl::MessageArgs& a) {
 }
 
 QString m23(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
     return intl::join(
-        {QStringView(u"La comisión pasa a tu saldo "), intl::argText(a[0]),
-         QStringView(u" días después de completar el pedido y luego puede retirarse.")});
+        {QStringView(u"La comisión pasa a tu saldo "),
+         intl::selectPlural(a[0], intl::PluralForms{.one = QStringView(u"1 día").toString(),
+                                                    .few = std::nullopt,
+                                                    .many = std::nullopt,
+                                                    .other = intl::join({intl::argText(a[0]),
+                                                                         QStringView(u" días")})}),
+         QStringView(u" después de completar el pedido y luego puede retirarse.")});
 }
 
 QString m24(const intl::MessageArgs& a) {
@@ -323,7 +373,15 @@ QString m58(const intl::MessageArgs& a) {
 }
 
 QString m59(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" elementos fallaron. Toca para ver")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {intl::selectPlural(
+             a[0], intl::PluralForms{.one = QStringView(u"1 elemento falló").toString(),
+                                     .few = std::nullopt,
+                                     .many = std::nullopt,
+                                     .other = intl::join({intl::argText(a[0]),
+                                                          QStringView(u" elementos fallaron")})}),
+         QStringView(u". Toca para ver")});
 }
 
 QString m60(const intl::MessageArgs& a) {
@@ -544,14 +602,27 @@ QString m94(const intl::MessageArgs& a) {
 }
 
 QString m95(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Prueba de "), intl::argText(a[0]), QStringView(u" por "),
-                       intl::argText(a[1]), QStringView(u" días activa, termina el "),
-                       intl::argText(a[2])});
+    intl::requireNumber(a[1]);
+    return intl::join(
+        {QStringView(u"Prueba de "), intl::argText(a[0]), QStringView(u" por "),
+         intl::selectPlural(a[1], intl::PluralForms{.one = QStringView(u"1 día").toString(),
+                                                    .few = std::nullopt,
+                                                    .many = std::nullopt,
+                                                    .other = intl::join({intl::argText(a[1]),
+                                                                         QStringView(u" días")})}),
+         QStringView(u" activa, termina el "), intl::argText(a[2])});
 }
 
 QString m96(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Prueba de "), intl::argText(a[0]), QStringView(u" por "),
-                       intl::argText(a[1]), QStringView(u" días activa")});
+    intl::requireNumber(a[1]);
+    return intl::join(
+        {QStringView(u"Prueba de "), intl::argText(a[0]), QStringView(u" por "),
+         intl::selectPlural(a[1], intl::PluralForms{.one = QStringView(u"1 día").toString(),
+                                                    .few = std::nullopt,
+                                                    .many = std::nullopt,
+                                                    .other = intl::join({intl::argText(a[1]),
+                                                                         QStringView(u" días")})}),
+         QStringView(u" activa")});
 }
 
 QString m97(const intl::MessageArgs& a) {
@@ -571,8 +642,15 @@ QString m99(const intl::MessageArgs& a) {
 }
 
 QString m100(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" debe tener como máximo "),
-                       intl::argText(a[1]), QStringView(u" caracteres")});
+    intl::requireNumber(a[1]);
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" debe tener como máximo "),
+         intl::selectPlural(
+             a[1], intl::PluralForms{
+                       .one = QStringView(u"1 carácter").toString(),
+                       .few = std::nullopt,
+                       .many = std::nullopt,
+                       .other = intl::join({intl::argText(a[1]), QStringView(u" caracteres")})})});
 }
 
 QString m101(const intl::MessageArgs& a) {

@@ -45,10 +45,25 @@ QString m6(const intl::MessageArgs& a) {
 }
 
 QString m7(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
+    intl::requireNumber(a[1]);
     return intl::join(
-        {QStringView(u"Invitez encore "), intl::argText(a[0]),
-         QStringView(u" amis qui paient (comptés après la période de confirmation de "),
-         intl::argText(a[1]), QStringView(u" jours) pour devenir agent.")});
+        {QStringView(u"Invitez encore "),
+         intl::selectPlural(
+             a[0],
+             intl::PluralForms{
+                 .one = intl::join({intl::argText(a[0]), QStringView(u" ami qui paie")}),
+                 .few = std::nullopt,
+                 .many = std::nullopt,
+                 .other = intl::join({intl::argText(a[0]), QStringView(u" amis qui paient")})}),
+         QStringView(u" (le paiement compte après la période de confirmation de "),
+         intl::selectPlural(
+             a[1],
+             intl::PluralForms{.one = intl::join({intl::argText(a[1]), QStringView(u" jour")}),
+                               .few = std::nullopt,
+                               .many = std::nullopt,
+                               .other = intl::join({intl::argText(a[1]), QStringView(u" jours")})}),
+         QStringView(u") pour devenir agent.")});
 }
 
 QString m8(const intl::MessageArgs& a) {
@@ -67,9 +82,18 @@ QString m10(const intl::MessageArgs& a) {
 }
 
 QString m11(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Encore "), intl::argText(a[0]),
-                       QStringView(u" amis payants pour L"), intl::argText(a[1]),
-                       QStringView(u" · la 1re commande rapporte toujours "), intl::argText(a[2])});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Encore "),
+         intl::selectPlural(
+             a[0],
+             intl::PluralForms{
+                 .one = intl::join({intl::argText(a[0]), QStringView(u" ami payant")}),
+                 .few = std::nullopt,
+                 .many = std::nullopt,
+                 .other = intl::join({intl::argText(a[0]), QStringView(u" amis payants")})}),
+         QStringView(u" pour L"), intl::argText(a[1]),
+         QStringView(u" · la première commande rapporte toujours "), intl::argText(a[2])});
 }
 
 QString m12(const intl::MessageArgs& a) {
@@ -78,7 +102,13 @@ QString m12(const intl::MessageArgs& a) {
 }
 
 QString m13(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" invités")});
+    intl::requireNumber(a[0]);
+    return intl::selectPlural(
+        a[0],
+        intl::PluralForms{.one = intl::join({intl::argText(a[0]), QStringView(u" invité")}),
+                          .few = std::nullopt,
+                          .many = std::nullopt,
+                          .other = intl::join({intl::argText(a[0]), QStringView(u" invités")})});
 }
 
 QString m14(const intl::MessageArgs& a) {
@@ -98,9 +128,19 @@ QString m17(const intl::MessageArgs& a) {
 }
 
 QString m18(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Dès que "), intl::argText(a[0]),
-                       QStringView(u" amis invités ont payé, postulez dans l’espace agent ; votre "
-                                   u"sous-domaine est créé à l’approbation.")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Dès que "),
+         intl::selectPlural(
+             a[0],
+             intl::PluralForms{
+                 .one = intl::join({intl::argText(a[0]), QStringView(u" ami invité a payé")}),
+                 .few = std::nullopt,
+                 .many = std::nullopt,
+                 .other =
+                     intl::join({intl::argText(a[0]), QStringView(u" amis invités ont payé")})}),
+         QStringView(
+             u", postulez dans l’espace agent ; votre sous-domaine est créé à l’approbation.")});
 }
 
 QString m19(const intl::MessageArgs& a) {
@@ -119,9 +159,18 @@ QString m20(const intl::MessageArgs& a) {
 }
 
 QString m21(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"L"), intl::argText(a[0]), QStringView(u" : "),
-                       intl::argText(a[1]), QStringView(u" à partir de "), intl::argText(a[2]),
-                       QStringView(u" invitations payantes ;")});
+    intl::requireNumber(a[2]);
+    return intl::join(
+        {QStringView(u"L"), intl::argText(a[0]), QStringView(u" : "), intl::argText(a[1]),
+         QStringView(u" à partir de "),
+         intl::selectPlural(
+             a[2], intl::PluralForms{.one = intl::join({intl::argText(a[2]),
+                                                        QStringView(u" invitation payante")}),
+                                     .few = std::nullopt,
+                                     .many = std::nullopt,
+                                     .other = intl::join({intl::argText(a[2]),
+                                                          QStringView(u" invitations payantes")})}),
+         QStringView(u" ;")});
 }
 
 QString m22(const intl::MessageArgs& a) {
@@ -130,9 +179,16 @@ QString m22(const intl::MessageArgs& a) {
 }
 
 QString m23(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"La commission est versée sur votre solde "),
-                       intl::argText(a[0]),
-                       QStringView(u" jours après la commande et peut alors être retirée.")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"La commission est versée sur votre solde "),
+         intl::selectPlural(
+             a[0],
+             intl::PluralForms{.one = intl::join({intl::argText(a[0]), QStringView(u" jour")}),
+                               .few = std::nullopt,
+                               .many = std::nullopt,
+                               .other = intl::join({intl::argText(a[0]), QStringView(u" jours")})}),
+         QStringView(u" après la commande et peut alors être retirée.")});
 }
 
 QString m24(const intl::MessageArgs& a) {
@@ -328,8 +384,16 @@ QString m58(const intl::MessageArgs& a) {
 }
 
 QString m59(const intl::MessageArgs& a) {
+    intl::requireNumber(a[0]);
     return intl::join(
-        {intl::argText(a[0]), QStringView(u" éléments en échec. Appuyez pour afficher")});
+        {intl::selectPlural(
+             a[0],
+             intl::PluralForms{
+                 .one = intl::join({intl::argText(a[0]), QStringView(u" élément en échec")}),
+                 .few = std::nullopt,
+                 .many = std::nullopt,
+                 .other = intl::join({intl::argText(a[0]), QStringView(u" éléments en échec")})}),
+         QStringView(u". Appuyez pour afficher")});
 }
 
 QString m60(const intl::MessageArgs& a) {
@@ -560,14 +624,29 @@ QString m94(const intl::MessageArgs& a) {
 }
 
 QString m95(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Essai "), intl::argText(a[0]), QStringView(u" de "),
-                       intl::argText(a[1]), QStringView(u" jours actif, fin le "),
-                       intl::argText(a[2])});
+    intl::requireNumber(a[1]);
+    return intl::join(
+        {QStringView(u"Essai "), intl::argText(a[0]), QStringView(u" de "),
+         intl::selectPlural(
+             a[1],
+             intl::PluralForms{.one = intl::join({intl::argText(a[1]), QStringView(u" jour")}),
+                               .few = std::nullopt,
+                               .many = std::nullopt,
+                               .other = intl::join({intl::argText(a[1]), QStringView(u" jours")})}),
+         QStringView(u" actif, fin le "), intl::argText(a[2])});
 }
 
 QString m96(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Essai "), intl::argText(a[0]), QStringView(u" de "),
-                       intl::argText(a[1]), QStringView(u" jours actif")});
+    intl::requireNumber(a[1]);
+    return intl::join(
+        {QStringView(u"Essai "), intl::argText(a[0]), QStringView(u" de "),
+         intl::selectPlural(
+             a[1],
+             intl::PluralForms{.one = intl::join({intl::argText(a[1]), QStringView(u" jour")}),
+                               .few = std::nullopt,
+                               .many = std::nullopt,
+                               .other = intl::join({intl::argText(a[1]), QStringView(u" jours")})}),
+         QStringView(u" actif")});
 }
 
 QString m97(const intl::MessageArgs& a) {
@@ -587,8 +666,15 @@ QString m99(const intl::MessageArgs& a) {
 }
 
 QString m100(const intl::MessageArgs& a) {
-    return intl::join({intl::argText(a[0]), QStringView(u" ne doit pas dépasser "),
-                       intl::argText(a[1]), QStringView(u" caractères")});
+    intl::requireNumber(a[1]);
+    return intl::join(
+        {intl::argText(a[0]), QStringView(u" ne doit pas dépasser "),
+         intl::selectPlural(
+             a[1], intl::PluralForms{
+                       .one = intl::join({intl::argText(a[1]), QStringView(u" caractère")}),
+                       .few = std::nullopt,
+                       .many = std::nullopt,
+                       .other = intl::join({intl::argText(a[1]), QStringView(u" caractères")})})});
 }
 
 QString m101(const intl::MessageArgs& a) {
@@ -700,6 +786,7 @@ QString m117(const intl::MessageArgs& a) {
 
 QString m118(const intl::MessageArgs& a) {
     intl::requireNumber(a[0]);
+    intl::requireNumber(a[1]);
     return intl::join(
         {QStringView(u"Actuellement connecté sur "),
          intl::selectPlural(
@@ -709,7 +796,15 @@ QString m118(const intl::MessageArgs& a) {
                  .few = std::nullopt,
                  .many = std::nullopt,
                  .other = intl::join({intl::argText(a[0]), QStringView(u" appareils")})}),
-         QStringView(u" ; limite : "), intl::argText(a[1]), QStringView(u" appareils.")});
+         QStringView(u" ; limite : "),
+         intl::selectPlural(
+             a[1],
+             intl::PluralForms{
+                 .one = intl::join({intl::argText(a[1]), QStringView(u" appareil")}),
+                 .few = std::nullopt,
+                 .many = std::nullopt,
+                 .other = intl::join({intl::argText(a[1]), QStringView(u" appareils")})}),
+         QStringView(u".")});
 }
 
 QString m119(const intl::MessageArgs& a) {

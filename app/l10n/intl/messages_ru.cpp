@@ -40,10 +40,27 @@ QString m6(const intl::MessageArgs& a) {
 }
 
 QString m7(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Пригласите ещё "), intl::argText(a[0]),
-                       QStringView(u" друзей, которые оплатят подписку (учитываются после "),
-                       intl::argText(a[1]),
-                       QStringView(u" дней проверки), чтобы подать заявку на роль агента.")});
+    intl::requireNumber(a[0]);
+    intl::requireNumber(a[1]);
+    return intl::join(
+        {QStringView(u"Пригласите ещё "),
+         intl::selectPlural(
+             a[0],
+             intl::PluralForms{
+                 .one = intl::join({intl::argText(a[0]), QStringView(u" друга, который оплатит")}),
+                 .few = intl::join({intl::argText(a[0]), QStringView(u" друзей, которые оплатят")}),
+                 .many =
+                     intl::join({intl::argText(a[0]), QStringView(u" друзей, которые оплатят")}),
+                 .other =
+                     intl::join({intl::argText(a[0]), QStringView(u" друга, которые оплатят")})}),
+         QStringView(u" подписку (оплата учитывается после "),
+         intl::selectPlural(
+             a[1],
+             intl::PluralForms{.one = intl::join({intl::argText(a[1]), QStringView(u" дня")}),
+                               .few = intl::join({intl::argText(a[1]), QStringView(u" дней")}),
+                               .many = intl::join({intl::argText(a[1]), QStringView(u" дней")}),
+                               .other = intl::join({intl::argText(a[1]), QStringView(u" дня")})}),
+         QStringView(u" проверки), чтобы подать заявку на роль агента.")});
 }
 
 QString m8(const intl::MessageArgs& a) {
@@ -62,9 +79,18 @@ QString m10(const intl::MessageArgs& a) {
 }
 
 QString m11(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Ещё "), intl::argText(a[0]),
-                       QStringView(u" платящих друзей до L"), intl::argText(a[1]),
-                       QStringView(u" · первый заказ всегда "), intl::argText(a[2])});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Ещё "),
+         intl::selectPlural(
+             a[0],
+             intl::PluralForms{
+                 .one = intl::join({intl::argText(a[0]), QStringView(u" платящий друг")}),
+                 .few = intl::join({intl::argText(a[0]), QStringView(u" платящих друга")}),
+                 .many = intl::join({intl::argText(a[0]), QStringView(u" платящих друзей")}),
+                 .other = intl::join({intl::argText(a[0]), QStringView(u" платящего друга")})}),
+         QStringView(u" до L"), intl::argText(a[1]), QStringView(u" · первый заказ всегда "),
+         intl::argText(a[2])});
 }
 
 QString m12(const intl::MessageArgs& a) {
@@ -93,9 +119,19 @@ QString m17(const intl::MessageArgs& a) {
 }
 
 QString m18(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Когда "), intl::argText(a[0]),
-                       QStringView(u" приглашённых оплатят подписку, подайте заявку в центре "
-                                   u"агента; после одобрения откроется ваш поддомен.")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Когда "),
+         intl::selectPlural(
+             a[0],
+             intl::PluralForms{
+                 .one = intl::join({intl::argText(a[0]), QStringView(u" приглашённый оплатит")}),
+                 .few = intl::join({intl::argText(a[0]), QStringView(u" приглашённых оплатят")}),
+                 .many = intl::join({intl::argText(a[0]), QStringView(u" приглашённых оплатят")}),
+                 .other =
+                     intl::join({intl::argText(a[0]), QStringView(u" приглашённого оплатят")})}),
+         QStringView(u" подписку, подайте заявку в центре агента; после одобрения откроется ваш "
+                     u"поддомен.")});
 }
 
 QString m19(const intl::MessageArgs& a) {
@@ -113,9 +149,19 @@ QString m20(const intl::MessageArgs& a) {
 }
 
 QString m21(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"L"), intl::argText(a[0]), QStringView(u": "),
-                       intl::argText(a[1]), QStringView(u" от "), intl::argText(a[2]),
-                       QStringView(u" оплаченных приглашений;")});
+    intl::requireNumber(a[2]);
+    return intl::join(
+        {QStringView(u"L"), intl::argText(a[0]), QStringView(u": "), intl::argText(a[1]),
+         QStringView(u" от "),
+         intl::selectPlural(
+             a[2],
+             intl::PluralForms{
+                 .one = intl::join({intl::argText(a[2]), QStringView(u" оплаченного приглашения")}),
+                 .few = intl::join({intl::argText(a[2]), QStringView(u" оплаченных приглашений")}),
+                 .many = intl::join({intl::argText(a[2]), QStringView(u" оплаченных приглашений")}),
+                 .other =
+                     intl::join({intl::argText(a[2]), QStringView(u" оплаченного приглашения")})}),
+         QStringView(u";")});
 }
 
 QString m22(const intl::MessageArgs& a) {
@@ -124,8 +170,16 @@ QString m22(const intl::MessageArgs& a) {
 }
 
 QString m23(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"Комиссия зачисляется на баланс через "), intl::argText(a[0]),
-                       QStringView(u" дней после завершения заказа, затем её можно вывести.")});
+    intl::requireNumber(a[0]);
+    return intl::join(
+        {QStringView(u"Комиссия зачисляется на баланс через "),
+         intl::selectPlural(
+             a[0],
+             intl::PluralForms{.one = intl::join({intl::argText(a[0]), QStringView(u" день")}),
+                               .few = intl::join({intl::argText(a[0]), QStringView(u" дня")}),
+                               .many = intl::join({intl::argText(a[0]), QStringView(u" дней")}),
+                               .other = intl::join({intl::argText(a[0]), QStringView(u" дня")})}),
+         QStringView(u" после завершения заказа, затем её можно вывести.")});
 }
 
 QString m24(const intl::MessageArgs& a) {
@@ -559,8 +613,15 @@ QString m99(const intl::MessageArgs& a) {
 }
 
 QString m100(const intl::MessageArgs& a) {
-    return intl::join({QStringView(u"«"), intl::argText(a[0]), QStringView(u"» — не более "),
-                       intl::argText(a[1]), QStringView(u" символов")});
+    intl::requireNumber(a[1]);
+    return intl::join(
+        {QStringView(u"«"), intl::argText(a[0]), QStringView(u"» — не более "),
+         intl::selectPlural(
+             a[1], intl::PluralForms{
+                       .one = intl::join({intl::argText(a[1]), QStringView(u" символа")}),
+                       .few = intl::join({intl::argText(a[1]), QStringView(u" символов")}),
+                       .many = intl::join({intl::argText(a[1]), QStringView(u" символов")}),
+                       .other = intl::join({intl::argText(a[1]), QStringView(u" символа")})})});
 }
 
 QString m101(const intl::MessageArgs& a) {

@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
+#include <bit>
 #include <optional>
+#include <vector>
 
 namespace velquin::intl {
 namespace {
@@ -161,28 +164,36 @@ TEST(CatalogueTexts, MessageFunctionsInsertEveryArgument) {
     testing::resetFacility();
 }
 
-// The argument that selects a plural form: the one a text is refused for.
-std::optional<int> countArgument(const CatalogueEntry& entry, const MessageArgs& markers) {
-    try {
-        MessageLookup::evaluate(entry, markers);
-        return std::nullopt;
-    } catch (const MessageTypeError&) {
-    }
-    for (int i = 0; i < entry.arity; ++i) {
+// The arguments that select a plural form: the fewest that must be numbers for the function to
+// take the other arguments as texts.
+std::vector<int> countArguments(const CatalogueEntry& entry, const MessageArgs& markers) {
+    std::vector<unsigned> masks;
+    for (unsigned mask = 0; mask < (1u << entry.arity); ++mask)
+        masks.push_back(mask);
+    std::stable_sort(masks.begin(), masks.end(),
+                     [](unsigned a, unsigned b) { return std::popcount(a) < std::popcount(b); });
+    for (const unsigned mask : masks) {
         MessageArgs args = markers;
-        args[static_cast<std::size_t>(i)] = std::int64_t{2};
+        std::vector<int> counts;
+        for (int i = 0; i < entry.arity; ++i) {
+            if (mask & (1u << i)) {
+                args[static_cast<std::size_t>(i)] = std::int64_t{2};
+                counts.push_back(i);
+            }
+        }
         try {
             MessageLookup::evaluate(entry, args);
-            return i;
+            return counts;
         } catch (const MessageTypeError&) {
         }
     }
-    ADD_FAILURE() << entry.key << " refuses every single number";
-    return std::nullopt;
+    ADD_FAILURE() << entry.key << " refuses every set of numbers";
+    return {};
 }
 
 // A plural form never writes a number of its own: French takes its one form for 0 as well as
-// for 1, so a literal "1" there would show 0 items as one.
+// for 1, so a literal "1" there would show 0 items as one. With two counts, each is tried while
+// the other stays at 7.
 TEST(CatalogueTexts, PluralFormsShowTheCountTheyAreGiven) {
     const QStringList markers = {"‹a›", "‹b›", "‹c›", "‹d›", "‹e›"};
     for (const char* locale : {"en", "es", "fr", "ja", "ko", "ru", "zh_CN"}) {
@@ -190,21 +201,28 @@ TEST(CatalogueTexts, PluralFormsShowTheCountTheyAreGiven) {
         int plurals = 0;
         for (const CatalogueEntry& entry : findExact(QString::fromLatin1(locale))->entries()) {
             MessageArgs args(markers.begin(), markers.begin() + entry.arity);
-            const std::optional<int> count =
-                entry.isPlain() ? std::nullopt : countArgument(entry, args);
-            if (!count) {
+            const std::vector<int> counts =
+                entry.isPlain() ? std::vector<int>{} : countArguments(entry, args);
+            if (counts.empty()) {
                 continue;
             }
             ++plurals;
             const bool unit = entry.key == "inviteDaysUnit" || entry.key == "inviteMonthsUnit";
-            for (const std::int64_t n : {0, 1, 2, 5, 21}) {
-                args[static_cast<std::size_t>(*count)] = n;
-                const QString text = MessageLookup::evaluate(entry, args);
-                QString digits = text;
-                digits.removeIf([](QChar c) { return !c.isDigit(); });
-                const QString expected = unit ? QString() : QString::number(n);
-                EXPECT_EQ(digits, expected)
-                    << locale << " " << entry.key << ": " << text.toStdString();
+            for (const int count : counts) {
+                for (const int other : counts)
+                    args[static_cast<std::size_t>(other)] = std::int64_t{7};
+                for (const std::int64_t n : {0, 1, 2, 5, 21}) {
+                    args[static_cast<std::size_t>(count)] = n;
+                    const QString text = MessageLookup::evaluate(entry, args);
+                    QString digits = text;
+                    digits.removeIf([](QChar c) { return !c.isDigit(); });
+                    QString expected = unit ? QString() : QString::number(n);
+                    expected += QString(qsizetype(counts.size() - 1), u'7');
+                    std::sort(digits.begin(), digits.end());
+                    std::sort(expected.begin(), expected.end());
+                    EXPECT_EQ(digits, expected)
+                        << locale << " " << entry.key << ": " << text.toStdString();
+                }
             }
         }
         EXPECT_GE(plurals, 8) << locale;
@@ -212,13 +230,26 @@ TEST(CatalogueTexts, PluralFormsShowTheCountTheyAreGiven) {
     testing::resetFacility();
 }
 
+// Each message evaluated in its locale gives its text.
+struct TextCase {
+    const char* locale;
+    const char* key;
+    MessageArgs args;
+    const char* text;
+};
+void expectTexts(const std::vector<TextCase>& cases) {
+    for (const auto& c : cases) {
+        setDefaultLocale(QString::fromLatin1(c.locale));
+        const CatalogueEntry* entry = findExact(QString::fromLatin1(c.locale))->find(c.key);
+        ASSERT_NE(entry, nullptr) << c.locale << " " << c.key;
+        EXPECT_EQ(MessageLookup::evaluate(*entry, c.args), QString::fromUtf8(c.text))
+            << c.locale << " " << c.key;
+    }
+    testing::resetFacility();
+}
+
 TEST(CatalogueTexts, FrenchZeroAndTheLastDayOfAPlan) {
-    const struct {
-        const char* locale;
-        const char* key;
-        MessageArgs args;
-        const char* text;
-    } cases[] = {
+    expectTexts({
         {"fr", "itemsCount", {std::int64_t{0}}, "0 élément"},
         {"fr", "itemsCount", {std::int64_t{1}}, "1 élément"},
         {"fr", "itemsCount", {std::int64_t{2}}, "2 éléments"},
@@ -255,27 +286,14 @@ TEST(CatalogueTexts, FrenchZeroAndTheLastDayOfAPlan) {
          "simplePlanExpiry",
          {QStringLiteral("Anual"), std::int64_t{3}},
          "Anual · quedan 3 días"},
-    };
-    for (const auto& c : cases) {
-        setDefaultLocale(QString::fromLatin1(c.locale));
-        const CatalogueEntry* entry = findExact(QString::fromLatin1(c.locale))->find(c.key);
-        ASSERT_NE(entry, nullptr) << c.locale << " " << c.key;
-        EXPECT_EQ(MessageLookup::evaluate(*entry, c.args), QString::fromUtf8(c.text))
-            << c.locale << " " << c.key;
-    }
-    testing::resetFacility();
+    });
 }
 
 // The device counts of the device-limit panel and the payment summary agree with their number.
 TEST(CatalogueTexts, DeviceCountsTakeTheirPluralForm) {
     using A = MessageArgs;
     const std::int64_t one = 1, two = 2, three = 3, five = 5, zero = 0, limit21 = 21;
-    const struct {
-        const char* locale;
-        const char* key;
-        MessageArgs args;
-        const char* text;
-    } cases[] = {
+    expectTexts({
         {"en", "platformDeviceQuotaUsage", A{one, one},
          "Currently signed in on 1 device; device limit: 1."},
         {"en", "platformDeviceQuotaUsage", A{two, three},
@@ -290,7 +308,9 @@ TEST(CatalogueTexts, DeviceCountsTakeTheirPluralForm) {
          "Este plan permite hasta 1 dispositivo; elige al menos 1 para cerrar sesión."},
         {"es", "storePaymentDevices", A{two}, "Hasta 2 dispositivos"},
         {"fr", "platformDeviceQuotaUsage", A{zero, one},
-         "Actuellement connecté sur 0 appareil ; limite : 1 appareils."},
+         "Actuellement connecté sur 0 appareil ; limite : 1 appareil."},
+        {"fr", "platformDeviceQuotaUsage", A{one, three},
+         "Actuellement connecté sur 1 appareil ; limite : 3 appareils."},
         {"fr", "platformLimitHint", A{two, one},
          "Cette offre autorise 2 appareils ; choisissez au moins 1 à déconnecter."},
         {"ru", "platformDeviceQuotaUsage", A{one, two},
@@ -310,15 +330,49 @@ TEST(CatalogueTexts, DeviceCountsTakeTheirPluralForm) {
         {"ru", "storePaymentDevices", A{five}, "До 5 устройств"},
         {"ja", "platformLimitHint", A{one, one},
          "このプランは最大 1 台です。少なくとも 1 台を選んでログアウトしてください。"},
-    };
-    for (const auto& c : cases) {
-        setDefaultLocale(QString::fromLatin1(c.locale));
-        const CatalogueEntry* entry = findExact(QString::fromLatin1(c.locale))->find(c.key);
-        ASSERT_NE(entry, nullptr) << c.locale << " " << c.key;
-        EXPECT_EQ(MessageLookup::evaluate(*entry, c.args), QString::fromUtf8(c.text))
-            << c.locale << " " << c.key;
-    }
-    testing::resetFacility();
+    });
+}
+
+// Counts of friends, invites, days and characters agree with their number in every language
+// that has forms for it.
+TEST(CatalogueTexts, CountsOfThingsTakeTheirPluralForm) {
+    using A = MessageArgs;
+    const std::int64_t one = 1, two = 2, five = 5, zero = 0, n21 = 21;
+    const QString t = QStringLiteral("T");
+    expectTexts({
+        {"en", "agentEligibilityHint", A{one, five},
+         "Invite 1 more friend who pays (counted after the 5-day confirmation period) to apply as "
+         "an agent."},
+        {"en", "agentPeople", A{one}, "1 invitee"},
+        {"en", "agentPeople", A{two}, "2 invitees"},
+        {"en", "agentRulesLevel", A{two, t, one}, "L2: T from 1 paid invite;"},
+        {"en", "lotteryResultPlanTrialActive", A{t, one}, "T trial for 1 day is active"},
+        {"en", "maxLengthTip", A{t, one}, "T must be at most 1 character"},
+        {"en", "failedCount", A{one}, "1 item failed. Tap to view"},
+        {"es", "agentEligibilityHint", A{one, one},
+         "Invita a 1 amigo más que pague (el pago cuenta tras el periodo de confirmación de 1 día) "
+         "para solicitar ser agente."},
+        {"es", "agentRulesSettle", A{two},
+         "La comisión pasa a tu saldo 2 días después de completar el pedido y luego puede "
+         "retirarse."},
+        {"fr", "agentPeople", A{zero}, "0 invité"},
+        {"fr", "agentLevelNext", A{one, two, t},
+         "Encore 1 ami payant pour L2 · la première commande rapporte toujours T"},
+        {"fr", "lotteryResultPlanTrialActive", A{t, two}, "Essai T de 2 jours actif"},
+        {"fr", "maxLengthTip", A{t, one}, "T ne doit pas dépasser 1 caractère"},
+        {"ru", "agentRulesSettle", A{one},
+         "Комиссия зачисляется на баланс через 1 день после завершения заказа, затем её можно "
+         "вывести."},
+        {"ru", "agentRulesSettle", A{two},
+         "Комиссия зачисляется на баланс через 2 дня после завершения заказа, затем её можно "
+         "вывести."},
+        {"ru", "agentRulesSettle", A{five},
+         "Комиссия зачисляется на баланс через 5 дней после завершения заказа, затем её можно "
+         "вывести."},
+        {"ru", "agentLevelNext", A{n21, two, t},
+         "Ещё 21 платящий друг до L2 · первый заказ всегда T"},
+        {"ru", "maxLengthTip", A{t, five}, "«T» — не более 5 символов"},
+    });
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "app/view_pieces/forced_update_dialog.h"
 #include "engine/views/basic.h"
 
+#include <stdexcept>
+
 namespace {
 
 using engine::make;
@@ -34,6 +36,18 @@ const velquin::dev::AppSheetRegistration notAnsweringSheet(
          return make<velquin::InitErrorScreen>(
              velquin::AppLocalizations::of(context).instanceNotAnswering(), QString(),
              velquin::InitErrorAction(), []() -> base::Task<void> { co_return; });
+     }});
+
+// An error the app has no words of its own for: its sentence, with the error's text beneath.
+const velquin::dev::AppSheetRegistration unknownErrorSheet(
+    {"init-error-unknown", [](engine::BuildContext&) {
+         const std::runtime_error failure("database disk image is malformed (SQLITE_CORRUPT)");
+         return make<velquin::InitErrorScreen>(
+             QString::fromUtf8(failure.what()),
+             QStringLiteral("#0 velquin::AppDatabase::open() database.cpp:61\n"
+                            "#1 velquin::Bootstrap::init() bootstrap.cpp:204"),
+             []() -> base::Task<void> { co_return; }, []() -> base::Task<void> { co_return; },
+             std::make_exception_ptr(failure));
      }});
 
 const velquin::dev::AppSheetRegistration updateSheet(

@@ -121,6 +121,23 @@ TEST_F(InitErrorPageTest, AConfigurationFailureShowsTheCataloguesText) {
     }
 }
 
+// An error that no message of the app words shows the app's sentence for an unknown error, in
+// the page's language, with the error's own (English) text beneath as the detail; Copy takes
+// both.
+TEST_F(InitErrorPageTest, AnUnknownErrorShowsTheAppsSentenceWithItsRawTextAsTheDetail) {
+    show("database is locked", QString(),
+         std::make_exception_ptr(std::runtime_error("database is locked")));
+    std::vector<QString> shown;
+    for (engine::Element* e : tester.findByType<orlith::SelectableText>())
+        shown.push_back(
+            static_cast<const orlith::SelectableText&>(e->view()).options.data.value_or(""));
+    EXPECT_EQ(shown, (std::vector<QString>{"Unknown error", "database is locked", "No data"}));
+    tester.tap(button("init-error-copy"));
+    tester.pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(clipboard.text(),
+              InitErrorScreen::detailsText("Unknown error\ndatabase is locked", "No data"));
+}
+
 TEST_F(InitErrorPageTest, ClearDataAsksFirstThenClearsOnceAndExits) {
     show();
     tester.tap(button("init-error-clear"));

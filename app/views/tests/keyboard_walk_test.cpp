@@ -150,7 +150,7 @@ TEST_F(KeyboardWalkTest, TabVisitsEveryControlInReadingOrder) {
         {"Locations",
          {"Store", "Me", "Delay test", "Update plan", "Search lines", "All #", "East Asia #",
           "Southeast Asia #", "Hong Kong # Fast Direct # ms", "Tokyo # Fast Direct # ms",
-          "Singapore # Fast Direct Timeout", "Collapse", "Connect"}},
+          "Singapore # Fast Direct Failed", "Collapse", "Connect"}},
         {"Store",
          {"Me", "Orders", "Velquin Pro", "Velquin Renewal", "Monthly ¥#.# Pay monthly",
           "Yearly Best value ¥# About ¥#.#/month", "Renew", "Collapse", "Connect", "Locations"}},

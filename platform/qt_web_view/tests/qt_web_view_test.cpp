@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/ended_processes.h"
 #include "base/testing/scoped_temp_dir.h"
 #include "base/virtual_loop.h"
 #include "platform/qt_web_view/qt_web_view.h"
@@ -206,6 +207,8 @@ TEST(QtWebEngineLifetime, ItsProcessesEndWithAClientKilledMidRun) {
     ::kill(client, SIGKILL);
     int status = 0;
     ::waitpid(client, &status, 0);
+    // Killed, the client left its folder.
+    base::removeLeftByEndedProcesses(fs::temp_directory_path(), "velquin-killed-client-", 2);
     ASSERT_FALSE(pidfds.empty()) << "the client reported no engine process: " << said;
 
     int survivors = 0;

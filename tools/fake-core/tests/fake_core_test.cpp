@@ -528,6 +528,14 @@ TEST(FakeCore, DelayTestsAndTheMixedPortNeverLeaveLoopback) {
     socklen_t len = sizeof a;
     ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
     const std::string silentPort = std::to_string(ntohs(a.sin_port));
+    // And one whose port nobody listens on: its connections are refused.
+    int shut = ::socket(AF_INET, SOCK_STREAM, 0);
+    a.sin_port = 0;
+    ::bind(shut, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    len = sizeof a;
+    ::getsockname(shut, reinterpret_cast<sockaddr*>(&a), &len);
+    const std::string shutPort = std::to_string(ntohs(a.sin_port));
+    ::close(shut);
 
     CoreSession core;
     ASSERT_GT(core.accept(), 0);
@@ -543,6 +551,9 @@ TEST(FakeCore, DelayTestsAndTheMixedPortNeverLeaveLoopback) {
                           "  - {name: down, type: socks5, server: 127.0.0.1, port: " +
                           silentPort +
                           "}\n"
+                          "  - {name: shut, type: socks5, server: 127.0.0.1, port: " +
+                          shutPort +
+                          "}\n"
                           "  - {name: far, type: socks5, server: 203.0.113.9, port: 1080}\n"
                           "  - {name: named, type: socks5, server: line.example.com, port: 1}\n"
                           "proxy-groups:\n  - {name: PROXY, type: select, proxies: [up, down]}\n");
@@ -553,17 +564,22 @@ TEST(FakeCore, DelayTestsAndTheMixedPortNeverLeaveLoopback) {
          {"options", Json::object()}});
     core.result("listener.start");
 
-    // An outside test URL is answered by the node's own endpoint, never dialled.
+    // An outside test URL is answered by the node's own endpoint, never dialled. A silent line
+    // times out (-1); a refused one, or one off loopback, fails (-2), so the two read apart.
     struct Case {
         const char* node;
-        bool answers;
+        int64_t value;  // 1: any measured delay
     };
-    for (const Case& c : {Case{"up", true}, Case{"PROXY", true}, Case{"down", false},
-                          Case{"far", false}, Case{"named", false}, Case{"DIRECT", false}}) {
+    for (const Case& c : {Case{"up", 1}, Case{"PROXY", 1}, Case{"down", -1}, Case{"shut", -2},
+                          Case{"far", -2}, Case{"named", -2}, Case{"DIRECT", -2}}) {
         Json delay = core.result("proxy.testDelay", {{"proxy-name", c.node},
                                                      {"test-url", "https://test-url.invalid/204"},
                                                      {"timeout", 400}});
-        EXPECT_EQ(delay["value"].get<int64_t>() > 0, c.answers) << c.node << " " << delay.dump();
+        const int64_t value = delay["value"].get<int64_t>();
+        if (c.value > 0)
+            EXPECT_GT(value, 0) << c.node << " " << delay.dump();
+        else
+            EXPECT_EQ(value, c.value) << c.node << " " << delay.dump();
     }
 
     // The mixed port refuses every upstream off loopback, named or not, with a log line.

@@ -94,7 +94,8 @@ protected:
     base::VirtualLoop loop_;
     fake::FakeOperator operator_{fake::OperatorOptions{}};
     MovableClock clock_;
-    fake::FakeAccounts accounts_{operator_, {fake::demoAccount()}, {}, clock_};
+    fake::FakeAccounts accounts_{
+        operator_, {fake::demoAccount(), fake::noPlanAccount()}, {}, clock_};
     std::shared_ptr<platform::InMemorySecureStorage> storage_ =
         std::make_shared<platform::InMemorySecureStorage>();
     std::shared_ptr<net::HttpClient> http_;
@@ -159,6 +160,67 @@ TEST_F(OrdersOverHttps, ARenewalConfirmedLaterStillMatchesItsPreview) {
     clock_.advance(std::chrono::hours(1));
     EXPECT_EQ(loop_.run(purchase().preview(7, PlatformPlanPeriod::month)).currentExpiry,
               shown.currentExpiry);
+}
+
+// A paid order moves the account's plan as the service does, read back through the account's
+// own sync as the Me page reads it: a renewal extends the expiry (from now once it has passed),
+// a change starts the other plan now with the old plan's days paying for it, a first plan runs
+// from now.
+TEST_F(OrdersOverHttps, EachKindOfPaidOrderMovesThePlan) {
+    auto& account = app_->notifier(platformAccountProvider);
+    auto held = [&] {
+        loop_.run(account.refresh());
+        return app_->read(platformAccountProvider).subscription.value_or(PlatformSubscription{});
+    };
+    auto pay = [&](int64_t plan, PlatformPlanPeriod period) {
+        const auto quote = loop_.run(purchase().preview(plan, period));
+        const std::string trade = loop_.run(purchase().create(plan, period, "", quote));
+        EXPECT_EQ(control("orders/pay", {{"trade_no", trade}}), 200);
+        EXPECT_EQ(loop_.run(purchase().status(trade)), 3);
+        return quote;
+    };
+    auto now = [&] { return clock_.wallMillis() / 1000; };
+    const int64_t day = 86400;
+    const int64_t start = held().expiredAt.value_or(0);
+    ASSERT_GT(start, now());
+
+    auto quote = pay(7, PlatformPlanPeriod::month);
+    EXPECT_EQ(quote.operation, "renewal");
+    EXPECT_EQ(quote.currentExpiry, start);
+    PlatformSubscription plan = held();
+    EXPECT_EQ(plan.planId, 7);
+    EXPECT_EQ(plan.expiredAt, start + 30 * day);
+    EXPECT_EQ(plan.expiredAt, quote.newExpiry);
+
+    quote = pay(9, PlatformPlanPeriod::month);
+    EXPECT_EQ(quote.operation, "change");
+    EXPECT_EQ(quote.currentExpiry, start + 30 * day);
+    // Some 60 days of the 19.90 plan are worth more than the 9.90 one: the rest is credit.
+    EXPECT_GT(quote.surplusCents, 990);
+    EXPECT_EQ(quote.totalCents, 0);
+    EXPECT_EQ(quote.surplusCreditCents, quote.surplusCents - 990);
+    EXPECT_EQ(quote.original(), 990);
+    plan = held();
+    EXPECT_EQ(plan.planId, 9);
+    EXPECT_EQ(plan.planName, "Velquin Renewal");
+    EXPECT_EQ(plan.expiredAt, now() + 30 * day);
+
+    clock_.advance(std::chrono::hours(24 * 45));
+    quote = pay(9, PlatformPlanPeriod::year);
+    EXPECT_EQ(quote.operation, "renewal");
+    EXPECT_EQ(held().expiredAt, now() + 365 * day);
+
+    loop_.run(account.logout());
+    loop_.run(account.login("noplan@velquin.test", "demo-password"));
+    ASSERT_FALSE(held().planId);
+    quote = pay(7, PlatformPlanPeriod::month);
+    EXPECT_EQ(quote.operation, "new");
+    EXPECT_FALSE(quote.currentExpiry);
+    plan = held();
+    EXPECT_EQ(plan.planId, 7);
+    EXPECT_EQ(plan.planName, "Velquin Pro");
+    EXPECT_EQ(plan.expiredAt, now() + 30 * day);
+    EXPECT_EQ(plan.status(now()), "active");
 }
 
 TEST_F(OrdersOverHttps, PaymentSwitchesSetTheNextAnswers) {

@@ -249,17 +249,20 @@ TEST_F(StoreFlowTest, WithNoBrowserTheCardShowsTheLinkAndItsCodeAndThePagePaysIt
 }
 
 // The demo account holds plan 7 for 30 more days: buying it again renews from its expiry;
-// another plan is a new purchase counted from now.
+// another plan is a change counted from now, the days left of the held plan paying for part of
+// it.
 TEST_F(StoreFlowTest, TheHeldPlanIsQuotedAsARenewalFromItsExpiry) {
     const PlatformOrderQuote renewal = loop_.run(purchase().preview(7, PlatformPlanPeriod::month));
     EXPECT_EQ(renewal.operation, "renewal");
     ASSERT_TRUE(renewal.currentExpiry && renewal.newExpiry);
     EXPECT_EQ(*renewal.newExpiry - *renewal.currentExpiry, 30 * 86400);
-    const PlatformOrderQuote fresh = loop_.run(purchase().preview(9, PlatformPlanPeriod::year));
-    EXPECT_EQ(fresh.operation, "new");
-    EXPECT_FALSE(fresh.currentExpiry);
-    ASSERT_TRUE(fresh.newExpiry);
-    EXPECT_LT(*fresh.newExpiry, *renewal.currentExpiry + 365 * 86400);
+    const PlatformOrderQuote change = loop_.run(purchase().preview(9, PlatformPlanPeriod::year));
+    EXPECT_EQ(change.operation, "change");
+    EXPECT_EQ(change.currentExpiry, renewal.currentExpiry);
+    EXPECT_GT(change.surplusCents, 0);
+    EXPECT_EQ(change.original(), 9900);
+    ASSERT_TRUE(change.newExpiry);
+    EXPECT_LT(*change.newExpiry, *renewal.currentExpiry + 365 * 86400);
 
     show();
     EXPECT_EQ(state().quote->operation, "renewal");
