@@ -375,6 +375,7 @@ TEST(AccessibilityBridgeTest, LiveRegionsAnnounceAndNodesComeAndGo) {
         recorded.push_back({e.type(), e.accessibleInterface()});
     };
     window.setRootView(screen(QStringLiteral("Connecting"), false));
+    window.show();  // frames after the first run only while the window can be seen
     QAccessible::setActive(true);
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
     ASSERT_TRUE(waitFor([&] { return findNamed(root, QStringLiteral("Connecting")); }));

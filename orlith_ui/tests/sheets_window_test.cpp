@@ -90,6 +90,8 @@ protected:
         window.setRootView(withTexts ? make<UiLocalizationsScope>(
                                            std::make_shared<test_support::EnglishTexts>(), tree)
                                      : tree);
+        // Frames after the first run only while the window can be seen.
+        window.show();
         ASSERT_TRUE(waitFor([&] { return home != nullptr; }));
     }
     engine::NavigatorState* navigator() { return engine::Navigator::of(*home); }

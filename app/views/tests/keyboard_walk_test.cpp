@@ -183,6 +183,8 @@ TEST_F(KeyboardWalkTest, TabVisitsEveryControlInReadingOrder) {
     };
     // Figures (delays, prices, counts) vary with the peers: each run of digits reads "#".
     static const QRegularExpression figures(QStringLiteral("\\d+"));
+    // Service names keep their direction to themselves with isolates, which nobody hears.
+    static const QRegularExpression isolates(QStringLiteral("[\\x{2066}-\\x{2069}]"));
     for (const Page& page : pages) {
         SCOPED_TRACE(page.destination);
         ASSERT_TRUE(tabTo(page.destination));
@@ -190,7 +192,7 @@ TEST_F(KeyboardWalkTest, TabVisitsEveryControlInReadingOrder) {
         w.settle(t, 2s);
         QStringList names;
         for (const Stop& s : round(page.destination)) {
-            names << QString(s.name).replace(figures, QStringLiteral("#"));
+            names << QString(s.name).remove(isolates).replace(figures, QStringLiteral("#"));
             EXPECT_EQ(s.focused, 1) << s.name.toStdString();
             EXPECT_EQ(s.rings, s.field ? 0 : 1) << s.name.toStdString();
             EXPECT_TRUE(s.inView) << s.name.toStdString() << " is scrolled out of the window";
