@@ -111,6 +111,12 @@ def showing(node):
     return node.getState().contains(pyatspi.STATE_SHOWING)
 
 
+def heard(name):
+    """A name as a screen reader speaks it: service names keep their direction to themselves
+    with isolates (U+2066 to U+2069), which are not read out."""
+    return re.sub("[\u2066-\u2069]", "", name or "")
+
+
 def find_all(root, match):
     found = []
 
@@ -419,7 +425,8 @@ def buy_and_sign_out(win, buttons):
 
     def starting(prefix, seconds=30):
         return wait("a button named %r…" % prefix, lambda: find_all(
-            win, lambda n: n.getRole() in buttons and n.name.startswith(prefix)), seconds)[0]
+            win, lambda n: n.getRole() in buttons and heard(n.name).startswith(prefix)),
+            seconds)[0]
 
     press(wait("the lines page", lambda: tab(win, "Locations")))
     # The search typed earlier filters the list: emptied, every line shows.
