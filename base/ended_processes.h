@@ -2,8 +2,10 @@
 // What a process killed before it could clean up left in a shared folder: entries named for
 // the process that made them, PREFIX followed by its id and further numbers, "-" between them.
 
+#ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -16,6 +18,10 @@ namespace base {
 // longer runs. A running process's entries (and this one's) stay, and so does every other name.
 inline void removeLeftByEndedProcesses(const std::filesystem::path& root, std::string_view prefix,
                                        int numbers) {
+#ifdef _WIN32
+    // Only the Linux runs share a temporary folder that killed runs fill up.
+    (void)root, (void)prefix, (void)numbers;
+#else
     namespace fs = std::filesystem;
     std::error_code ec;
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
@@ -43,6 +49,7 @@ inline void removeLeftByEndedProcesses(const std::filesystem::path& root, std::s
         std::error_code ignored;
         fs::remove_all(it->path(), ignored);
     }
+#endif
 }
 
 }  // namespace base
