@@ -60,6 +60,10 @@ protected:
         auto& c = app->container();
         c.notifier(viewSizeProvider).setState({1280, 880});
         w.show(app->client, t, {1280, 880}, engine::make<HomePage>());
+        // The first delay tests answer in real time: virtual time that ran ahead of them
+        // would give them up as timed out.
+        static const QRegularExpression measured(QStringLiteral("Delay \\d+ ms"));
+        ASSERT_TRUE(w.pumpUntil(t, [&] { return shows(measured); }));
         w.settle(t, 3s);
     }
     void TearDown() override {
@@ -108,6 +112,19 @@ protected:
         if (engine::RenderObject* home = app->client.context->findRenderObject())
             s.rings = orlith::focusRingsIn(*home);
         return s;
+    }
+    // Whether a node's name reads as `pattern`.
+    bool shows(const QRegularExpression& pattern) {
+        bool found = false;
+        std::function<void(const engine::SemanticsNode&)> visit =
+            [&](const engine::SemanticsNode& n) {
+                found = found || pattern.match(nameOf(n)).hasMatch();
+                for (const auto& c : n.children)
+                    visit(*c);
+            };
+        if (const engine::SemanticsNode* root = t.semantics())
+            visit(*root);
+        return found;
     }
     // Tab until `name` has the focus; false when a full round never reaches it.
     bool tabTo(const QString& name) {
