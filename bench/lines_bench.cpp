@@ -355,7 +355,9 @@ using Item = engine::AccessibilityBridge::Item;
 // The row (the nearest button) holding the text `label`.
 const Item* rowOf(const std::vector<std::unique_ptr<Item>>& items, const QString& label) {
     for (const auto& i : items) {
-        if (i->config.label == label) {
+        // A line's name keeps its direction to itself between isolates.
+        const QString isolated = QChar(0x2068) + label + QChar(0x2069);
+        if (i->config.label == label || i->config.label == isolated) {
             const Item* r = i.get();
             while (r->parent && !r->config.isButton)
                 r = r->parent;
@@ -437,8 +439,10 @@ void BM_LinesAccessibleRowUpdate(benchmark::State& state) {
         std::set<QAccessibleInterface*> row;
         if (const Item* r = rowOf(a.bridge.topItems(), QStringLiteral("Line 0")))
             addAll(*r, row);
-        if (row.empty())
+        if (row.empty()) {
             state.SkipWithError("no row for line 0");
+            break;
+        }
         events += double(a.touched.size());
         for (QAccessibleInterface* t : a.touched)
             outside += row.count(t) ? 0 : 1;
