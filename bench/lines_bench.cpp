@@ -13,6 +13,7 @@
 #include <functional>
 #include <set>
 
+#include "app/common/util/string.h"
 #include "app/database/database.h"
 #include "app/database/providers.h"
 #include "app/l10n/app_localizations.h"
@@ -356,8 +357,7 @@ using Item = engine::AccessibilityBridge::Item;
 const Item* rowOf(const std::vector<std::unique_ptr<Item>>& items, const QString& label) {
     for (const auto& i : items) {
         // A line's name keeps its direction to itself between isolates.
-        const QString isolated = QChar(0x2068) + label + QChar(0x2069);
-        if (i->config.label == label || i->config.label == isolated) {
+        if (i->config.label == label || i->config.label == velquin::isolatedText(label)) {
             const Item* r = i.get();
             while (r->parent && !r->config.isButton)
                 r = r->parent;
