@@ -9,6 +9,10 @@
 #include <system_error>
 #include <thread>
 
+// A request's coroutine frames and handlers come from a per-thread cache of freed blocks; with
+// the default two a loop serving many connections at once allocates most of them anew. Only
+// this file of the helper includes Asio, so the setting holds for every use of it.
+#define BOOST_ASIO_RECYCLING_ALLOCATOR_CACHE_SIZE 16
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -467,6 +471,26 @@ bool isJsonMediaType(std::string_view value) {
     return true;
 }
 
+// A piece of work for a BlockingPool. The pool's worker runs it and then owns it: it deletes
+// it, or hands it back to the loop it came from (Completions).
+struct PoolTask {
+    virtual ~PoolTask() = default;
+    virtual void run() = 0;
+    // On the loop the task was handed back to.
+    virtual void complete() {}
+    PoolTask* next = nullptr;
+};
+
+template <typename Fn>
+struct FnTask final : PoolTask {
+    explicit FnTask(Fn fn) : fn(std::move(fn)) {}
+    void run() override {
+        fn();
+        delete this;
+    }
+    Fn fn;
+};
+
 // Threads for work that blocks (file access, hashing, process waits): `minThreads` from the
 // start, more as they are needed up to `maxThreads`, all kept. Work goes to the thread that
 // became idle last: it is the one most likely still on a processor, which keeps the hop short
@@ -488,16 +512,22 @@ public:
     BlockingPool& operator=(const BlockingPool&) = delete;
     ~BlockingPool() { join(); }
 
-    // `work` may be move-only. Without `wake`, an idle thread takes it only at the next
-    // wakeIdle(): a loop that queues the work of every request it has just read, then wakes one
-    // thread for them all, pays two thread switches for the lot rather than two for each.
+    // `work` may be move-only.
     template <typename Fn>
-    void post(Fn work, bool wake = true) {
-        auto held = std::make_shared<Fn>(std::move(work));
+    void post(Fn work) {
+        push(new FnTask<Fn>(std::move(work)), true);
+    }
+
+    // Without `wake`, an idle thread takes the task only at the next wakeIdle(): a loop that
+    // queues the work of every request it has just read, then wakes one thread for them all,
+    // pays two thread switches for the lot rather than two for each.
+    void push(PoolTask* task, bool wake) {
         std::shared_ptr<Idle> next;
         {
             std::lock_guard guard(lock_);
-            queue_.push_back([held] { (*held)(); });
+            task->next = nullptr;
+            (tail_ ? tail_->next : head_) = task;
+            tail_ = task;
             if (!wake && !idle_.empty()) {
                 return;
             }
@@ -525,7 +555,7 @@ public:
         std::shared_ptr<Idle> next;
         {
             std::lock_guard guard(lock_);
-            if (queue_.empty() || idle_.empty()) {
+            if (!head_ || idle_.empty()) {
                 return;
             }
             next = std::move(idle_.back());
@@ -560,15 +590,18 @@ private:
     };
 
     void runWorker() {
-        // Shared with post(), which wakes it after letting the lock go.
+        // Shared with push(), which wakes it after letting the lock go.
         auto self = std::make_shared<Idle>();
         std::unique_lock guard(lock_);
         for (;;) {
-            if (!queue_.empty()) {
-                std::function<void()> work = std::move(queue_.front());
-                queue_.pop_front();
+            if (head_) {
+                PoolTask* task = head_;
+                head_ = task->next;
+                if (!head_) {
+                    tail_ = nullptr;
+                }
                 guard.unlock();
-                work();
+                task->run();
                 guard.lock();
                 continue;
             }
@@ -583,10 +616,70 @@ private:
 
     const std::size_t maxThreads_;
     std::mutex lock_;
-    std::deque<std::function<void()>> queue_;
+    PoolTask* head_ = nullptr;  // first in, first out
+    PoolTask* tail_ = nullptr;
     std::vector<std::shared_ptr<Idle>> idle_;  // the last one became idle last
     std::vector<std::thread> threads_;
     bool stopping_ = false;
+};
+
+// Tasks that workers hand back to one loop, completed there in the order they came. What a
+// task holds is made and let go on its loop: memory freed on another thread than the one that
+// took it passes through the allocator's shared, locked path, which cost more than a ping. One
+// wake of the loop serves every task handed back until it runs.
+class Completions {
+public:
+    explicit Completions(asio::io_context& loop) : loop_(loop) {}
+    Completions(const Completions&) = delete;
+    Completions& operator=(const Completions&) = delete;
+    // Tasks never completed (the loop stopped first) are only destroyed.
+    ~Completions() {
+        for (PoolTask* task = head_; task;) {
+            PoolTask* next = task->next;
+            delete task;
+            task = next;
+        }
+    }
+
+    // From any thread.
+    void push(PoolTask* task) {
+        bool wake = false;
+        {
+            std::lock_guard guard(lock_);
+            task->next = nullptr;
+            (tail_ ? tail_->next : head_) = task;
+            tail_ = task;
+            wake = !posted_;
+            posted_ = true;
+        }
+        if (wake) {
+            asio::post(loop_, [this] { drain(); });
+        }
+    }
+
+    asio::io_context& loop() { return loop_; }
+
+private:
+    void drain() {
+        PoolTask* task = nullptr;
+        {
+            std::lock_guard guard(lock_);
+            task = head_;
+            head_ = tail_ = nullptr;
+            posted_ = false;
+        }
+        while (task) {
+            PoolTask* next = task->next;
+            task->complete();
+            task = next;
+        }
+    }
+
+    asio::io_context& loop_;
+    std::mutex lock_;
+    PoolTask* head_ = nullptr;
+    PoolTask* tail_ = nullptr;
+    bool posted_ = false;
 };
 
 // The server's runtime: I/O threads each with a loop of its own, the blocking workers of
@@ -600,6 +693,7 @@ public:
         for (unsigned i = 0; i < threads; ++i) {
             loops_.push_back(std::make_unique<asio::io_context>(1));
             work_.emplace_back(loops_.back()->get_executor());
+            completions_.push_back(std::make_unique<Completions>(*loops_.back()));
         }
     }
 
@@ -634,6 +728,17 @@ public:
         return loops_[next_++ % loops_.size()]->get_executor();
     }
 
+    // Where blocking work started on `executor`'s loop is handed back.
+    Completions& completions(const asio::any_io_executor& executor) {
+        auto& context = asio::query(executor, asio::execution::context);
+        for (auto& c : completions_) {
+            if (&c->loop() == &context) {
+                return *c;
+            }
+        }
+        return *completions_.front();
+    }
+
     BlockingPool blocking;
     BlockingPool checks;
 
@@ -649,6 +754,8 @@ private:
     }
 
     std::vector<std::unique_ptr<asio::io_context>> loops_;
+    // After the loops: gone before them, once the workers have ended.
+    std::vector<std::unique_ptr<Completions>> completions_;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work_;
     std::vector<std::thread> workers_;
     std::atomic<std::size_t> next_{0};
@@ -808,6 +915,34 @@ struct Server {
     }
 };
 
+// A request's blocking work: run on a worker, then completed on the loop it came from, where
+// it was made and where it is let go.
+template <typename Fn, typename R, typename Handler>
+struct BlockingWork final : PoolTask {
+    BlockingWork(Fn fn, Handler handler, Completions& home)
+        : fn(std::move(fn)), handler(std::move(handler)), home(home) {}
+    void run() override {
+        try {
+            result = fn();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        home.push(this);
+    }
+    void complete() override {
+        Handler h = std::move(handler);
+        std::exception_ptr e = std::move(error);
+        R r = std::move(result);
+        delete this;
+        std::move(h)(e, std::move(r));
+    }
+    Fn fn;
+    Handler handler;
+    Completions& home;
+    R result{};
+    std::exception_ptr error;
+};
+
 // Runs `fn` on a blocking worker and resumes here with its result or its exception. Only
 // trivially destructible temporaries appear in the co_await expression: GCC 12 destroys
 // non-trivial ones there twice (the restriction goes with GCC 12).
@@ -820,22 +955,9 @@ awaitable<std::invoke_result_t<Fn>> onBlocking(Server& server, Fn& fn) {
     Server* serverRef = &server;
     co_return co_await asio::async_initiate<decltype(use_awaitable), void(std::exception_ptr, R)>(
         [serverRef, executorRef, fnRef](auto handler) {
-            serverRef->blocking.post(
-                [handler = std::move(handler), work = Fn(*fnRef),
-                 executor = *executorRef]() mutable {
-                    std::exception_ptr error;
-                    R result{};
-                    try {
-                        result = work();
-                    } catch (...) {
-                        error = std::current_exception();
-                    }
-                    asio::post(executor, [handler = std::move(handler), error,
-                                          result = std::move(result)]() mutable {
-                        std::move(handler)(error, std::move(result));
-                    });
-                },
-                false);
+            using Work = BlockingWork<Fn, R, decltype(handler)>;
+            Completions& home = serverRef->runtime.completions(*executorRef);
+            serverRef->blocking.push(new Work(Fn(*fnRef), std::move(handler), home), false);
             // After the loop's other ready work, which may queue more for the same thread.
             asio::post(*executorRef, [pool = &serverRef->blocking] { pool->wakeIdle(); });
         },
@@ -852,7 +974,32 @@ std::string describe(const std::exception_ptr& e) {
     }
 }
 
-Response pingWork(CoreSlot& core, const std::string& digest) {
+// A reply that is the same bytes every time, as it goes on the wire for a connection that
+// stays open and for one that closes after it.
+struct PrebuiltReply {
+    std::string keepAlive;
+    std::string close;
+};
+
+PrebuiltReply prebuild(Response res) {
+    PrebuiltReply out;
+    res.keep_alive(true);
+    res.prepare_payload();
+    out.keepAlive = wireForm(res);
+    res.keep_alive(false);
+    out.close = wireForm(res);
+    return out;
+}
+
+// The path the helper was started from does not change while it runs.
+const PrebuiltReply& pingSuccess() {
+    static const PrebuiltReply reply =
+        prebuild(withProtocol(textReply(200, os::pathTextLossy(os::currentExecutable()))));
+    return reply;
+}
+
+// nullopt for the 200 reply (pingSuccess), which is the same for every ping.
+std::optional<Response> pingWork(CoreSlot& core, const std::string& digest) {
     if (digest.size() != 64 || digest != core.digest()) {
         core.log().push("Helper ping rejected a Core SHA256 mismatch");
         return withProtocol(errorReply("coreSha256Mismatch", "Core SHA256 mismatch", 409));
@@ -860,9 +1007,8 @@ Response pingWork(CoreSlot& core, const std::string& digest) {
     try {
         std::filesystem::path corePath = core.coreExecutablePath();
         os::openCoreImage(corePath).reset();
-        // The path the helper was started from does not change while it runs.
-        static const std::string self = os::pathTextLossy(os::currentExecutable());
-        return withProtocol(textReply(200, self));
+        pingSuccess();
+        return std::nullopt;
     } catch (const Failure& f) {
         core.log().push("Helper ping failed: " + f.message());
         return withProtocol(textReply(409, f.message()));
@@ -890,6 +1036,29 @@ Response stopWork(CoreSlot& core, const StopParams& params) {
 struct Handled {
     Response response;
     bool close = false;
+    const PrebuiltReply* prebuilt = nullptr;  // sent in place of `response` when set
+};
+
+// What a request asks for once its header has been read.
+struct Plan {
+    enum class Step { answer, answerAndClose, ping, start, stop };
+    static Plan answer(Response reply) {
+        Plan out;
+        out.reply = std::move(reply);
+        return out;
+    }
+    // Answered without reading the body; `close` ends the connection after the reply.
+    static Plan answerAndClose(Response reply, bool close) {
+        Plan out;
+        out.step = Step::answerAndClose;
+        out.reply = std::move(reply);
+        out.close = close;
+        return out;
+    }
+    Step step = Step::answer;
+    Response reply;
+    bool close = false;
+    std::string digest;  // of a ping
 };
 
 class RequestHandler {
@@ -898,7 +1067,10 @@ public:
                    http::request_parser<http::empty_body>& header)
         : server_(server), session_(session), buffer_(buffer), header_(header) {}
 
-    awaitable<Handled> handle() {
+    // What the request asks for, decided from its header alone: the guard, the routes and
+    // the checks that need no body. Kept apart from the waiting parts so that a request's
+    // coroutine frame holds only what it waits with.
+    Plan plan() const {
         auto& req = header_.get();
         // Guard: Origin and Host.
         bool forbidden = false;
@@ -910,18 +1082,17 @@ public:
             }
             std::string_view value(field.value().data(), field.value().size());
             if (!isPrintableHeader(value)) {
-                Response reply = errorReply("invalidRequest", "invalid request header", 400);
-                co_return co_await finish(reply);
+                return Plan::answer(errorReply("invalidRequest", "invalid request header", 400));
             }
             if (isOrigin || !isAllowedHost(value)) {
                 forbidden = true;
             }
         }
         if (forbidden) {
-            co_return Handled{
+            return Plan::answerAndClose(
                 withClose(errorReply("invalidRequest",
                                      "browser origins and non-local hosts are not allowed", 403)),
-                true};
+                true);
         }
 
         std::string_view target(req.target().data(), req.target().size());
@@ -937,100 +1108,54 @@ public:
                     path.substr(0, segment.size()) == segment && path.back() == '/');
         };
         auto wrongMethod = [] {
-            return errorReply("invalidRequest", "Helper endpoint does not accept this method", 405);
+            return Plan::answer(
+                errorReply("invalidRequest", "Helper endpoint does not accept this method", 405));
         };
 
         if (is("/ping")) {
             if (req.method() != http::verb::get) {
-                Response reply = wrongMethod();
-                co_return co_await finish(reply);
+                return wrongMethod();
             }
             auto digest = parsePingQuery(query.value_or(std::string_view()));
             if (!digest) {
-                Response reply =
-                    withProtocol(errorReply("invalidRequest", "invalid ping query", 400));
-                co_return co_await finish(reply);
+                return Plan::answer(
+                    withProtocol(errorReply("invalidRequest", "invalid ping query", 400)));
             }
-            Handled discarded = co_await discardBody();
-            CoreSlot& core = *server_.config.core;
-            Response res;
-            // Opening the core file may block (a slow or busy disk): that waits on a blocking
-            // worker, never on the loop that serves the other connections.
-            try {
-                auto work = [&core, d = *digest] { return pingWork(core, d); };
-                res = co_await onBlocking(server_, work);
-            } catch (...) {
-                res = withProtocol(textReply(
-                    409, "Helper ping task failed: " + describe(std::current_exception())));
-            }
-            co_return Handled{std::move(res), discarded.close};
+            Plan out;
+            out.step = Plan::Step::ping;
+            out.digest = std::move(*digest);
+            return out;
         }
         bool start = is("/start");
         if (start || is("/stop")) {
             if (req.method() != http::verb::post) {
-                Response reply = wrongMethod();
-                co_return co_await finish(reply);
+                return wrongMethod();
             }
             auto length = header_.content_length();
             if (!length) {
-                Response res = errorReply("invalidRequest", "request body length is required", 411);
                 // A chunked body is left unread: the connection cannot carry another request.
-                co_return Handled{std::move(res), header_.chunked()};
+                return Plan::answerAndClose(
+                    errorReply("invalidRequest", "request body length is required", 411),
+                    header_.chunked());
             }
             if (*length > kBodyLimit) {
-                co_return Handled{
+                return Plan::answerAndClose(
                     withClose(errorReply("invalidRequest", "request body exceeds 4096 bytes", 413)),
-                    true};
+                    true);
             }
             auto type = req.find(http::field::content_type);
             if (type != req.end() &&
                 !isJsonMediaType(std::string_view(type->value().data(), type->value().size()))) {
-                Response reply =
-                    errorReply("internalError", "unhandled Helper request rejection", 500);
-                co_return co_await finish(reply);
+                return Plan::answer(
+                    errorReply("internalError", "unhandled Helper request rejection", 500));
             }
-            std::optional<std::string> body = co_await readBody();
-            if (!body) {
-                co_return Handled{
-                    errorReply("internalError", "unhandled Helper request rejection", 500), true};
-            }
-            CoreSlot& core = *server_.config.core;
-            Response res;
-            if (start) {
-                auto params = parseStartParams(*body);
-                if (!params) {
-                    co_return Handled{
-                        errorReply("invalidRequest", "invalid JSON request body", 400)};
-                }
-                try {
-                    auto work = [&core, p = *params] { return startWork(core, p); };
-                    res = co_await onBlocking(server_, work);
-                } catch (...) {
-                    res = errorReply(
-                        "internalError",
-                        "Core start task failed: " + describe(std::current_exception()), 500);
-                }
-            } else {
-                auto params = parseStopParams(*body);
-                if (!params) {
-                    co_return Handled{
-                        errorReply("invalidRequest", "invalid JSON request body", 400)};
-                }
-                try {
-                    auto work = [&core, p = *params] { return stopWork(core, p); };
-                    res = co_await onBlocking(server_, work);
-                } catch (...) {
-                    res = errorReply("internalError",
-                                     "Core stop task failed: " + describe(std::current_exception()),
-                                     500);
-                }
-            }
-            co_return Handled{std::move(res)};
+            Plan out;
+            out.step = start ? Plan::Step::start : Plan::Step::stop;
+            return out;
         }
         if (is("/logs")) {
             if (req.method() != http::verb::get) {
-                Response reply = wrongMethod();
-                co_return co_await finish(reply);
+                return wrongMethod();
             }
             std::string text;
             for (const auto& line : server_.config.core->log().snapshot()) {
@@ -1041,12 +1166,58 @@ public:
             }
             Response res = textReply(200, std::move(text));
             res.set(http::field::cache_control, "no-store");
-            Response reply = std::move(res);
-            co_return co_await finish(reply);
+            return Plan::answer(std::move(res));
         }
-        Response reply = errorReply("notFound", "Helper endpoint not found", 404);
-        co_return co_await finish(reply);
+        return Plan::answer(errorReply("notFound", "Helper endpoint not found", 404));
     }
+
+    // Carries out a plan that is not a ping.
+    awaitable<Handled> handle(Plan plan) {
+        if (plan.step == Plan::Step::answer) {
+            co_return co_await finish(plan.reply);
+        }
+        if (plan.step == Plan::Step::answerAndClose) {
+            co_return Handled{std::move(plan.reply), plan.close};
+        }
+        std::optional<std::string> body = co_await readBody();
+        if (!body) {
+            co_return Handled{
+                errorReply("internalError", "unhandled Helper request rejection", 500), true};
+        }
+        CoreSlot& core = *server_.config.core;
+        Response res;
+        if (plan.step == Plan::Step::start) {
+            auto params = parseStartParams(*body);
+            if (!params) {
+                co_return Handled{errorReply("invalidRequest", "invalid JSON request body", 400)};
+            }
+            try {
+                auto work = [&core, p = *params] { return startWork(core, p); };
+                res = co_await onBlocking(server_, work);
+            } catch (...) {
+                res = errorReply("internalError",
+                                 "Core start task failed: " + describe(std::current_exception()),
+                                 500);
+            }
+        } else {
+            auto params = parseStopParams(*body);
+            if (!params) {
+                co_return Handled{errorReply("invalidRequest", "invalid JSON request body", 400)};
+            }
+            try {
+                auto work = [&core, p = *params] { return stopWork(core, p); };
+                res = co_await onBlocking(server_, work);
+            } catch (...) {
+                res =
+                    errorReply("internalError",
+                               "Core stop task failed: " + describe(std::current_exception()), 500);
+            }
+        }
+        co_return Handled{std::move(res)};
+    }
+
+    // Whether the connection must close after a ping: its body could not be dropped.
+    awaitable<bool> dropPingBody() { co_return (co_await discardBody()).close; }
 
 private:
     // A reply to a request whose body is still unread: a small declared body is read and
@@ -1149,9 +1320,28 @@ awaitable<void> closeGently(beast::tcp_stream& stream) {
     stream.socket().close(ec);
 }
 
+// Parses a request's header from what has already been read. False when more must be read
+// (the parser then goes on through an asynchronous read); true when the header is complete or
+// cannot be parsed (`ec`).
+bool parseBuffered(http::request_parser<http::empty_body>& header, beast::flat_buffer& buffer,
+                   boost::system::error_code& ec) {
+    if (buffer.size() == 0) {
+        return false;
+    }
+    std::size_t used = header.put(buffer.data(), ec);
+    buffer.consume(used);
+    if (ec == http::error::need_more) {
+        ec = {};
+        return false;
+    }
+    return ec || header.is_header_done();
+}
+
 awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
     beast::flat_buffer buffer;
     boost::system::error_code ec;
+    // Replies are written at once where the socket takes them (never waiting there).
+    session->stream.socket().non_blocking(true, ec);
     for (;;) {
         if (server.stopping) {
             break;
@@ -1170,10 +1360,12 @@ awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
         server.setState(*session, Waiting::reading);
         http::request_parser<http::empty_body> header;
         header.header_limit(8192);
-        session->stream.expires_after(
-            std::chrono::milliseconds(server.config.requestReadTimeoutMs));
-        co_await http::async_read_header(session->stream, buffer, header,
-                                         asio::redirect_error(use_awaitable, ec));
+        if (!parseBuffered(header, buffer, ec)) {
+            session->stream.expires_after(
+                std::chrono::milliseconds(server.config.requestReadTimeoutMs));
+            co_await http::async_read_header(session->stream, buffer, header,
+                                             asio::redirect_error(use_awaitable, ec));
+        }
         server.setState(*session, Waiting::busy);
         if (ec) {
             if (answersMalformed(ec, header, buffer)) {
@@ -1191,16 +1383,58 @@ awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
         }
         bool keepAlive = header.get().keep_alive();
         RequestHandler handler(server, *session, buffer, header);
-        Handled handled = co_await handler.handle();
+        Plan plan = handler.plan();
+        Handled handled;
+        if (plan.step == Plan::Step::ping) {
+            // Served here rather than in a coroutine of its own: the frame of each request
+            // costs an allocation that the frame of the connection makes once.
+            if (!header.is_done()) {
+                handled.close = co_await handler.dropPingBody();
+            }
+            CoreSlot& core = *server.config.core;
+            std::optional<Response> res;
+            // Opening the core file may block (a slow or busy disk): that waits on a blocking
+            // worker, never on the loop that serves the other connections.
+            try {
+                auto work = [&core, d = std::move(plan.digest)] { return pingWork(core, d); };
+                res = co_await onBlocking(server, work);
+            } catch (...) {
+                res = withProtocol(textReply(
+                    409, "Helper ping task failed: " + describe(std::current_exception())));
+            }
+            if (res) {
+                handled.response = std::move(*res);
+            } else {
+                handled.prebuilt = &pingSuccess();
+            }
+        } else {
+            handled = co_await handler.handle(std::move(plan));
+        }
         if (handled.close || !keepAlive) {
             handled.response.keep_alive(false);
         }
-        handled.response.prepare_payload();
-        session->stream.expires_after(
-            std::chrono::milliseconds(server.config.requestReadTimeoutMs));
-        const std::string wire = wireForm(handled.response);
-        co_await asio::async_write(session->stream, asio::buffer(wire),
-                                   asio::redirect_error(use_awaitable, ec));
+        std::string built;
+        std::string_view wire;
+        if (handled.prebuilt) {
+            wire =
+                handled.close || !keepAlive ? handled.prebuilt->close : handled.prebuilt->keepAlive;
+        } else {
+            handled.response.prepare_payload();
+            built = wireForm(handled.response);
+            wire = built;
+        }
+        // A reply that the socket takes at once needs neither a timer nor a trip through the
+        // loop; only the rest of a larger one waits for the client to read.
+        std::size_t sent = session->stream.socket().write_some(asio::buffer(wire), ec);
+        if (ec == asio::error::would_block || ec == asio::error::try_again) {
+            ec = {};
+        }
+        if (!ec && sent < wire.size()) {
+            session->stream.expires_after(
+                std::chrono::milliseconds(server.config.requestReadTimeoutMs));
+            co_await asio::async_write(session->stream, asio::buffer(wire.substr(sent)),
+                                       asio::redirect_error(use_awaitable, ec));
+        }
         if (ec || handled.close || !keepAlive) {
             break;
         }
