@@ -29,6 +29,7 @@
 #include <sstream>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <openssl/evp.h>
 
@@ -663,6 +664,7 @@ public:
                 throwErrno();
             }
             copy_.reset(copy);
+            pending_.reserve(kCopyPiece);
         }
         for (;;) {
             ssize_t n = ::read(file_.get(), buffer, size);
@@ -673,24 +675,36 @@ public:
                 throwErrno();
             }
             if (n == 0) {
+                flush();
                 complete_ = true;
                 return 0;
             }
-            const char* p = static_cast<const char*>(buffer);
-            std::size_t left = static_cast<std::size_t>(n);
-            while (left > 0) {
-                ssize_t w = ::write(copy_.get(), p, left);
-                if (w < 0 && errno == EINTR) {
-                    continue;
-                }
-                if (w < 0) {
-                    throwErrno();
-                }
-                p += w;
-                left -= static_cast<std::size_t>(w);
+            // The copy is written in large pieces: one write for each small read cost a fifth
+            // of the whole check.
+            if (pending_.size() + static_cast<std::size_t>(n) > kCopyPiece) {
+                flush();
             }
+            const char* p = static_cast<const char*>(buffer);
+            pending_.insert(pending_.end(), p, p + n);
             return static_cast<std::size_t>(n);
         }
+    }
+
+    void flush() {
+        const char* p = pending_.data();
+        std::size_t left = pending_.size();
+        while (left > 0) {
+            ssize_t w = ::write(copy_.get(), p, left);
+            if (w < 0 && errno == EINTR) {
+                continue;
+            }
+            if (w < 0) {
+                throwErrno();
+            }
+            p += w;
+            left -= static_cast<std::size_t>(w);
+        }
+        pending_.clear();
     }
 
     // A read-only descriptor of the sealed copy.
@@ -712,8 +726,11 @@ public:
     }
 
 private:
+    static constexpr std::size_t kCopyPiece = 256 * 1024;
+
     Fd file_;
     Fd copy_;
+    std::vector<char> pending_;  // read, not yet in the copy
     bool complete_ = false;
 };
 
