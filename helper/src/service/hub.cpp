@@ -75,7 +75,8 @@ bool isPrintableHeader(std::string_view value) {
 }
 
 std::string formDecode(std::string_view text) {
-    if (text.find_first_of("%+") == std::string_view::npos) {
+    // One pass: find_first_of asks memchr once for every character.
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '%' || c == '+'; })) {
         return toValidUtf8(text);  // the usual query: nothing to decode
     }
     std::string out;
@@ -765,8 +766,15 @@ enum class Waiting { idle, reading, busy };
 
 struct Session {
     Session(tcp::socket socket, std::uint64_t id, std::string client)
-        : stream(std::move(socket)), id(id), client(std::move(client)) {}
+        : stream(std::move(socket)),
+          idleTimer(stream.get_executor()),
+          id(id),
+          client(std::move(client)) {}
     beast::tcp_stream stream;
+    // The idle time-out, on the session's loop: see watchIdle.
+    asio::steady_timer idleTimer;
+    std::chrono::steady_clock::time_point idleUntil;
+    bool idleWatched = false;
     const std::uint64_t id;
     const std::string client;       // what the connection counts against (os::TcpClient::origin)
     Waiting state = Waiting::busy;  // touched on the session's loop only
@@ -943,23 +951,21 @@ struct BlockingWork final : PoolTask {
     std::exception_ptr error;
 };
 
-// Runs `fn` on a blocking worker and resumes here with its result or its exception. Only
-// trivially destructible temporaries appear in the co_await expression: GCC 12 destroys
-// non-trivial ones there twice (the restriction goes with GCC 12).
+// Runs `fn` on a blocking worker and resumes the awaiting coroutine with its result or its
+// exception; `fn` must outlive the co_await. Not a coroutine itself, which would cost a frame
+// for every request. The initiation holds only pointers: GCC 12 destroys non-trivial
+// temporaries of a co_await expression twice (the restriction goes with GCC 12).
 template <typename Fn>
 awaitable<std::invoke_result_t<Fn>> onBlocking(Server& server, Fn& fn) {
     using R = std::invoke_result_t<Fn>;
-    auto executor = co_await asio::this_coro::executor;
-    auto* executorRef = &executor;
-    Fn* fnRef = &fn;
-    Server* serverRef = &server;
-    co_return co_await asio::async_initiate<decltype(use_awaitable), void(std::exception_ptr, R)>(
-        [serverRef, executorRef, fnRef](auto handler) {
+    return asio::async_initiate<decltype(use_awaitable), void(std::exception_ptr, R)>(
+        [serverRef = &server, fnRef = &fn](auto handler) {
             using Work = BlockingWork<Fn, R, decltype(handler)>;
-            Completions& home = serverRef->runtime.completions(*executorRef);
+            auto executor = asio::get_associated_executor(handler);
+            Completions& home = serverRef->runtime.completions(executor);
             serverRef->blocking.push(new Work(Fn(*fnRef), std::move(handler), home), false);
             // After the loop's other ready work, which may queue more for the same thread.
-            asio::post(*executorRef, [pool = &serverRef->blocking] { pool->wakeIdle(); });
+            asio::post(executor, [pool = &serverRef->blocking] { pool->wakeIdle(); });
         },
         use_awaitable);
 }
@@ -1337,6 +1343,28 @@ bool parseBuffered(http::request_parser<http::empty_body>& header, beast::flat_b
     return ec || header.is_header_done();
 }
 
+// Closes the connection once it has been idle for the whole time-out. The timer is not set
+// and cancelled for every request: it runs to the deadline it was set for and there looks at
+// the deadline of the idle period now running, if any.
+void watchIdle(const std::shared_ptr<Session>& session) {
+    if (session->idleWatched) {
+        return;
+    }
+    session->idleWatched = true;
+    session->idleTimer.expires_at(session->idleUntil);
+    session->idleTimer.async_wait([session](const boost::system::error_code& ec) {
+        session->idleWatched = false;
+        if (ec || session->state != Waiting::idle) {
+            return;  // ended, or busy: the next idle period watches again
+        }
+        if (std::chrono::steady_clock::now() >= session->idleUntil) {
+            closeSocket(session->stream.socket());
+        } else {
+            watchIdle(session);
+        }
+    });
+}
+
 awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
     beast::flat_buffer buffer;
     boost::system::error_code ec;
@@ -1349,8 +1377,10 @@ awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
         if (buffer.size() == 0) {
             // Idle: no byte of the next request yet. A stop closes the connection here.
             server.setState(*session, Waiting::idle);
-            session->stream.expires_after(std::chrono::milliseconds(server.config.idleTimeoutMs));
-            std::size_t n = co_await session->stream.async_read_some(
+            session->idleUntil = std::chrono::steady_clock::now() +
+                                 std::chrono::milliseconds(server.config.idleTimeoutMs);
+            watchIdle(session);
+            std::size_t n = co_await session->stream.socket().async_read_some(
                 buffer.prepare(1024), asio::redirect_error(use_awaitable, ec));
             if (ec) {
                 break;
@@ -1439,6 +1469,7 @@ awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
             break;
         }
     }
+    session->idleTimer.cancel();
     co_await closeGently(session->stream);
 }
 
