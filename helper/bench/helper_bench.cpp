@@ -140,7 +140,9 @@ bool roundTrip(int fd, const std::string& request) {
 // The peer of the helper's figures: a loopback server that answers every request at once with
 // a reply of the /ping reply's shape, all connections on one thread waiting in epoll. It shows
 // what this machine and this client harness cost by themselves in the same run, served the
-// cheapest way there is.
+// cheapest way there is. Like the helper it is a process of its own: a thread of the
+// benchmark's process would switch with the clients without changing address spaces, which
+// the helper cannot do.
 class PeerServer {
 public:
     PeerServer() {
@@ -162,7 +164,23 @@ public:
         if (epoll_ < 0 || ::epoll_ctl(epoll_, EPOLL_CTL_ADD, listener_, &ev) != 0) {
             throw std::runtime_error("peer epoll");
         }
-        std::thread([this] { run(); }).detach();
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ < 0) {
+            throw std::runtime_error("peer fork");
+        }
+        if (pid_ == 0) {
+            if (!base::tieToParent(parent))
+                ::_exit(127);
+            run();
+            ::_exit(0);
+        }
+        ::close(epoll_);
+        ::close(listener_);
+    }
+    ~PeerServer() {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
     }
     int port() const { return port_; }
 
@@ -233,6 +251,7 @@ private:
     int listener_ = -1;
     int epoll_ = -1;
     int port_ = 0;
+    pid_t pid_ = -1;
 };
 
 Service& service() {
