@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,31 @@ TEST(ServerTest, StalledConnectionsAreClosedByTheirTimeOuts) {
     }
     // The server still serves after closing them.
     EXPECT_EQ(get(server.port, "/logs").status, 200);
+}
+
+// A kept-alive connection is idle only between its requests: one in use for longer than the
+// idle time-out stays open, and is closed once it has been idle for the whole time-out.
+TEST(ServerTest, IdleTimeOutCountsFromTheLastRequest) {
+    InProcessServer server({60000, 1000, 10000});
+    int fd = connectTo(server.port, "");
+    ASSERT_GE(fd, 0);
+    const std::string request = "GET /logs HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(request.size()))
+            << "request " << i;
+        std::string reply;
+        char buffer[512];
+        while (reply.find("\r\n\r\n") == std::string::npos) {
+            ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            ASSERT_GT(n, 0) << "request " << i;
+            reply.append(buffer, static_cast<std::size_t>(n));
+        }
+        EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
+    }
+    EXPECT_TRUE(closedByServer(fd));
 }
 
 TEST(ServerTest, StopWaitsForAStalledRequestOnlyWithinItsBound) {
