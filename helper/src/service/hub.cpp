@@ -1190,34 +1190,28 @@ public:
             co_return Handled{
                 errorReply("internalError", "unhandled Helper request rejection", 500), true};
         }
-        CoreSlot& core = *server_.config.core;
-        Response res;
         if (plan.step == Plan::Step::start) {
             auto params = parseStartParams(*body);
-            if (!params) {
-                co_return Handled{errorReply("invalidRequest", "invalid JSON request body", 400)};
-            }
-            try {
-                auto work = [&core, p = *params] { return startWork(core, p); };
-                res = co_await onBlocking(server_, work);
-            } catch (...) {
-                res = errorReply("internalError",
-                                 "Core start task failed: " + describe(std::current_exception()),
-                                 500);
-            }
-        } else {
-            auto params = parseStopParams(*body);
-            if (!params) {
-                co_return Handled{errorReply("invalidRequest", "invalid JSON request body", 400)};
-            }
-            try {
-                auto work = [&core, p = *params] { return stopWork(core, p); };
-                res = co_await onBlocking(server_, work);
-            } catch (...) {
-                res =
-                    errorReply("internalError",
-                               "Core stop task failed: " + describe(std::current_exception()), 500);
-            }
+            co_return co_await runWithBody(params, &startWork, "Core start task failed: ");
+        }
+        auto params = parseStopParams(*body);
+        co_return co_await runWithBody(params, &stopWork, "Core stop task failed: ");
+    }
+
+    // Runs `work` with a request's parsed body on a blocking worker.
+    template <typename Params>
+    awaitable<Handled> runWithBody(const std::optional<Params>& params,
+                                   Response (*work)(CoreSlot&, const Params&), const char* failed) {
+        if (!params) {
+            co_return Handled{errorReply("invalidRequest", "invalid JSON request body", 400)};
+        }
+        CoreSlot& core = *server_.config.core;
+        Response res;
+        try {
+            auto call = [&core, work, p = *params] { return work(core, p); };
+            res = co_await onBlocking(server_, call);
+        } catch (...) {
+            res = errorReply("internalError", failed + describe(std::current_exception()), 500);
         }
         co_return Handled{std::move(res)};
     }
