@@ -775,6 +775,7 @@ struct Session {
     asio::steady_timer idleTimer;
     std::chrono::steady_clock::time_point idleUntil;
     bool idleWatched = false;
+    bool ended = false;  // no longer served: the timer is not set again
     const std::uint64_t id;
     const std::string client;       // what the connection counts against (os::TcpClient::origin)
     Waiting state = Waiting::busy;  // touched on the session's loop only
@@ -1348,7 +1349,7 @@ void watchIdle(const std::shared_ptr<Session>& session) {
     session->idleTimer.expires_at(session->idleUntil);
     session->idleTimer.async_wait([session](const boost::system::error_code& ec) {
         session->idleWatched = false;
-        if (ec || session->state != Waiting::idle) {
+        if (ec || session->ended || session->state != Waiting::idle) {
             return;  // ended, or busy: the next idle period watches again
         }
         if (std::chrono::steady_clock::now() >= session->idleUntil) {
@@ -1463,6 +1464,7 @@ awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
             break;
         }
     }
+    session->ended = true;
     session->idleTimer.cancel();
     co_await closeGently(session->stream);
 }
