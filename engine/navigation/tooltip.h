@@ -1,6 +1,6 @@
 // A tooltip shown over everything on a long press of its child, or when a mouse rests on it:
 // it fades in at a place the caller computes from its size, the overlay's size and the
-// target's centre, stays while the press or the hover lasts and for a moment after, then
+// target's box, stays while the press or the hover lasts and for a moment after, then
 // fades out. A press of the hovered child hides it at once.
 #pragma once
 
@@ -12,7 +12,7 @@ namespace engine {
 
 class RawTooltip final : public StatefulView {
 public:
-    using PositionFn = std::function<Offset(Size tooltip, Size overlay, Offset target)>;
+    using PositionFn = std::function<Offset(Size tooltip, Size overlay, const Rect& target)>;
     static constexpr int kFadeInMillis = 150;
     static constexpr int kFadeOutMillis = 75;
     static constexpr int kShowMillis = 1500;      // after the press ends
