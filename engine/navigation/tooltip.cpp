@@ -99,15 +99,19 @@ ViewPtr RawTooltipState::build(BuildContext& context) {
     };
     g.onLongPressCancel = g.onLongPressUp;
     ViewPtr target = make<GestureDetector>(g, view().child, HitTestBehavior::opaque);
-    // A mouse resting on the child shows it; leaving or pressing ends it.
+    // A mouse moved onto the child and resting there shows it; leaving or pressing ends it. A
+    // child that appears under a still mouse waits for it to move, and after a press the mouse
+    // has to leave first.
     MouseRegionCallbacks hover;
-    hover.onEnter = [self = weak(this)](const PointerEvent& e) {
-        if (self && e.kind == PointerDeviceKind::mouse && !self->isVisible())
+    hover.onHover = [self = weak(this)](const PointerEvent& e) {
+        if (self && e.kind == PointerDeviceKind::mouse && !self->isVisible() && !self->timer_ &&
+            !self->pressedSinceEnter_)
             self->showAfter(fromMillis(RawTooltip::kHoverWaitMillis));
     };
     hover.onExit = [self = weak(this)](const PointerEvent& e) {
         if (!self || e.kind != PointerDeviceKind::mouse)
             return;
+        self->pressedSinceEnter_ = false;
         if (self->isVisible())
             self->hideAfter(fromMillis(RawTooltip::kHoverExitMillis));
         else
@@ -118,6 +122,7 @@ ViewPtr RawTooltipState::build(BuildContext& context) {
     press.onDown = [self = weak(this)](const PointerEvent& e) {
         if (!self || e.kind != PointerDeviceKind::mouse)
             return;
+        self->pressedSinceEnter_ = true;
         self->cancelTimer();
         if (self->isVisible())
             self->controller_->reverse();

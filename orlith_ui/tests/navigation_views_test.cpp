@@ -274,7 +274,7 @@ TEST_F(SidebarTest, ARailTooltipStandsBesideItsRowAndAPressPutsItAway) {
     EXPECT_FALSE(shown->intersects(next));
 
     // Choosing the row hides it; the new selection rebuilds the row and it stays away while
-    // the pointer rests there.
+    // the pointer rests there or moves within the row.
     tester.tapAt(row(1));
     ASSERT_EQ(chosen, std::vector<int>{1});
     selected = 1;
@@ -282,11 +282,30 @@ TEST_F(SidebarTest, ARailTooltipStandsBesideItsRowAndAPressPutsItAway) {
     pumpMs(engine::RawTooltip::kHoverWaitMillis * 3);
     tester.pumpAndSettle();
     EXPECT_FALSE(box());
+    rest(row(1) + Offset(3, 2));
+    EXPECT_FALSE(box());
     // Leaving and coming back shows it again.
     tester.hover(Offset(300, 300));
     pumpMs(engine::RawTooltip::kHoverExitMillis + 20);
     rest(row(1));
     EXPECT_TRUE(box());
+}
+
+TEST_F(SidebarTest, TheOverlayPaneOpeningUnderAStillPointerShowsNoTooltip) {
+    showSidebar(false, false);
+    pumpMs(16);
+    const Offset toggleAt(24, 4 + 2 + 20);
+    tester.hover(toggleAt);
+    toggle();
+    pumpMs(engine::RawTooltip::kHoverWaitMillis * 3);
+    tester.pumpAndSettle();
+    ASSERT_TRUE(overlayShown());
+    // The pane's own toggle lies under the pointer; it waits for the pointer to move.
+    EXPECT_TRUE(tester.findByType<TooltipBox>().empty());
+    tester.hover(toggleAt + Offset(2, 0));
+    pumpMs(engine::RawTooltip::kHoverWaitMillis + 20);
+    pumpMs(200);
+    EXPECT_EQ(tester.findByType<TooltipBox>().size(), 1u);
 }
 
 TEST_F(SidebarTest, TheOverlayOpensClosesAndReportsAChoiceFirst) {
