@@ -26,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -349,6 +350,11 @@ BENCHMARK(BM_PeerPing50ClientsNewConnection)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+bool kept() {
+    const char* keep = std::getenv("VELQUIN_HELPER_BENCH_CORE_FILE");
+    return keep && *keep;
+}
+
 // VELQUIN_HELPER_BENCH_CORE_FILE names a file to keep (made when missing), so that
 // a command-line hash can be timed on the very same bytes from the shell.
 const fs::path& bigCore() {
@@ -371,11 +377,18 @@ const fs::path& bigCore() {
                       static_cast<std::streamsize>(block.size() * 8));
         }
         out.close();
-        if (!keep || !*keep) {
-            std::atexit([] { fs::remove(bigCore()); });
-        }
         return p;
     }();
+    // Made after `path`, so gone before it: an exit handler registered while `path` was being
+    // made would run after `path` is destroyed and leave the file behind.
+    static const struct Removal {
+        fs::path made;
+        ~Removal() {
+            std::error_code ignored;
+            if (!made.empty())
+                fs::remove(made, ignored);
+        }
+    } removal{kept() ? fs::path() : path};
     return path;
 }
 
