@@ -122,10 +122,11 @@ public:
             content = engine::make<engine::CustomPaint>(
                 std::make_shared<ShapeFillPainter>(shape, direction, target, overlay_), content);
         }
-        if (o.color) {
-            content = engine::make<engine::CustomPaint>(
-                std::make_shared<ShapeFillPainter>(shape, direction, *o.color), content);
-        }
+        // Painted without a colour too, so that gaining one keeps the child's state.
+        content = engine::make<engine::CustomPaint>(
+            std::make_shared<ShapeFillPainter>(shape, direction,
+                                               o.color.value_or(colors::transparent)),
+            content);
 
         engine::GestureCallbacks g;
         if (enabled()) {

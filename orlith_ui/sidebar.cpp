@@ -111,6 +111,8 @@ ViewPtr sidebarButton(const SidebarColors& colors, double height, double inset, 
         make<engine::IconTheme>(it, make<engine::SizedBox>(std::nullopt, height, std::move(child)));
     TooltipOptions to;
     to.excludeFromSemantics = !tooltipIsLabel;
+    // Below a row it would cover the next one.
+    to.placement = TooltipPlacement::beside;
     content = make<Tooltip>(tooltip, content, to);
     PressRegion::Options po;
     po.onPressed = std::move(onTap);

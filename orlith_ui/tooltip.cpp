@@ -4,6 +4,7 @@
 
 #include "engine/navigation/tooltip.h"
 #include "engine/views/basic.h"
+#include "engine/views/directionality.h"
 #include "orlith_ui/app_text_style.h"
 #include "orlith_ui/engine_color.h"
 #include "orlith_ui/shape.h"
@@ -19,6 +20,16 @@ using engine::ViewPtr;
 namespace {
 constexpr double kVerticalOffset = 24;
 constexpr double kSideMargin = 10;
+constexpr double kBesideGap = 8;
+
+// Where a box of `size` starts along an axis of `extent` when it goes at `at`: kept the margin
+// from both ends, or centred when it has not that much room.
+double keptInside(double at, double size, double extent) {
+    if (extent - 2 * kSideMargin < size) {
+        return (extent - size) / 2;
+    }
+    return std::clamp(at, kSideMargin, extent - kSideMargin - size);
+}
 }  // namespace
 
 engine::Offset tooltipPosition(engine::Size tooltip, engine::Size overlay, engine::Offset target,
@@ -28,11 +39,22 @@ engine::Offset tooltipPosition(engine::Size tooltip, engine::Size overlay, engin
     const bool fitsAbove = target.y() - kVerticalOffset - h >= kSideMargin;
     const bool below = preferBelow ? fitsBelow || !fitsAbove : !(fitsAbove || !fitsBelow);
     const double y = below ? target.y() + kVerticalOffset : target.y() - kVerticalOffset - h;
-    double x = (overlay.width() - w) / 2;
-    if (overlay.width() - 2 * kSideMargin >= w) {
-        x = std::clamp(target.x() - w / 2, kSideMargin, overlay.width() - kSideMargin - w);
-    }
-    return engine::Offset(x, y);
+    return engine::Offset(keptInside(target.x() - w / 2, w, overlay.width()), y);
+}
+
+engine::Offset tooltipBesidePosition(engine::Size tooltip, engine::Size overlay,
+                                     const engine::Rect& target, engine::TextDirection direction) {
+    const double w = tooltip.width();
+    const double right = target.right() + kBesideGap;
+    const double left = target.left() - kBesideGap - w;
+    const bool ltr = direction == engine::TextDirection::ltr;
+    const double end = ltr ? right : left, start = ltr ? left : right;
+    auto fits = [&](double x) {
+        return x >= kSideMargin && x + w <= overlay.width() - kSideMargin;
+    };
+    const double x = fits(end) ? end : fits(start) ? start : keptInside(end, w, overlay.width());
+    const double h = tooltip.height();
+    return engine::Offset(x, keptInside(target.center().y() - h / 2, h, overlay.height()));
 }
 
 ViewPtr TooltipBox::build(engine::BuildContext& context) const {
@@ -53,19 +75,23 @@ ViewPtr TooltipBox::build(engine::BuildContext& context) const {
                                                   engine::text(message, style), 1.0, 1.0)))));
 }
 
-ViewPtr Tooltip::build(engine::BuildContext&) const {
+ViewPtr Tooltip::build(engine::BuildContext& context) const {
     if (message.isEmpty()) {
         return child;
     }
     const bool below = options.preferBelow;
+    const bool beside = options.placement == TooltipPlacement::beside;
+    const engine::TextDirection direction = engine::Directionality::of(context);
     const QString text = message;
     ViewPtr raw = make<engine::RawTooltip>(
         options.excludeFromSemantics ? QString() : message,
         [text](engine::BuildContext&, const engine::DoubleAnimationPtr& animation) -> ViewPtr {
             return make<engine::FadeTransition>(animation, make<TooltipBox>(text));
         },
-        [below](engine::Size tip, engine::Size overlay, engine::Offset target) {
-            return tooltipPosition(tip, overlay, target, below);
+        [below, beside, direction](engine::Size tip, engine::Size overlay,
+                                   const engine::Rect& target) {
+            return beside ? tooltipBesidePosition(tip, overlay, target, direction)
+                          : tooltipPosition(tip, overlay, target.center(), below);
         },
         child);
     if (options.semanticsContainer) {

@@ -1,6 +1,6 @@
 #pragma once
 // The kit's tooltip: a short text in a small rounded box in the theme's inverse colours, shown
-// over a view on a long press.
+// over a view on a long press or while the mouse rests on it.
 
 #include <QString>
 
@@ -13,8 +13,20 @@ namespace orlith {
 engine::Offset tooltipPosition(engine::Size tooltip, engine::Size overlay, engine::Offset target,
                                bool preferBelow);
 
+// Beside the target, vertically centred on it and 8 away: on its end side when that fits
+// within 10 of the overlay's sides, else on its start side, else kept inside; vertically kept
+// 10 from the overlay's top and bottom.
+engine::Offset tooltipBesidePosition(engine::Size tooltip, engine::Size overlay,
+                                     const engine::Rect& target, engine::TextDirection direction);
+
+enum class TooltipPlacement {
+    vertical,  // centred below or above the target
+    beside,    // for targets stacked in a column, whose neighbours lie above and below
+};
+
 struct TooltipOptions {
     bool preferBelow = true;
+    TooltipPlacement placement = TooltipPlacement::vertical;
     bool excludeFromSemantics = false;  // shown, not announced
     bool semanticsContainer = false;    // a semantics node of its own
 };

@@ -10,13 +10,13 @@ namespace {
 
 class TooltipDelegate final : public SingleChildLayoutDelegate {
 public:
-    TooltipDelegate(RawTooltip::PositionFn position, Offset target)
+    TooltipDelegate(RawTooltip::PositionFn position, Rect target)
         : position_(std::move(position)), target_(target) {}
     BoxConstraints getConstraintsForChild(const BoxConstraints& c) const override {
         return c.loosen();
     }
     Offset getPositionForChild(Size size, Size child) const override {
-        return position_ ? position_(child, size, target_) : target_;
+        return position_ ? position_(child, size, target_) : target_.center();
     }
     bool shouldRelayout(const SingleChildLayoutDelegate& old) const override {
         return static_cast<const TooltipDelegate&>(old).target_ != target_;
@@ -24,7 +24,7 @@ public:
 
 private:
     RawTooltip::PositionFn position_;
-    Offset target_;
+    Rect target_;
 };
 
 }  // namespace
@@ -99,15 +99,19 @@ ViewPtr RawTooltipState::build(BuildContext& context) {
     };
     g.onLongPressCancel = g.onLongPressUp;
     ViewPtr target = make<GestureDetector>(g, view().child, HitTestBehavior::opaque);
-    // A mouse resting on the child shows it; leaving or pressing ends it.
+    // A mouse moved onto the child and resting there shows it; leaving or pressing ends it. A
+    // child that appears under a still mouse waits for it to move, and after a press the mouse
+    // has to leave first.
     MouseRegionCallbacks hover;
-    hover.onEnter = [self = weak(this)](const PointerEvent& e) {
-        if (self && e.kind == PointerDeviceKind::mouse && !self->isVisible())
+    hover.onHover = [self = weak(this)](const PointerEvent& e) {
+        if (self && e.kind == PointerDeviceKind::mouse && !self->isVisible() && !self->timer_ &&
+            !self->pressedSinceEnter_)
             self->showAfter(fromMillis(RawTooltip::kHoverWaitMillis));
     };
     hover.onExit = [self = weak(this)](const PointerEvent& e) {
         if (!self || e.kind != PointerDeviceKind::mouse)
             return;
+        self->pressedSinceEnter_ = false;
         if (self->isVisible())
             self->hideAfter(fromMillis(RawTooltip::kHoverExitMillis));
         else
@@ -118,6 +122,7 @@ ViewPtr RawTooltipState::build(BuildContext& context) {
     press.onDown = [self = weak(this)](const PointerEvent& e) {
         if (!self || e.kind != PointerDeviceKind::mouse)
             return;
+        self->pressedSinceEnter_ = true;
         self->cancelTimer();
         if (self->isVisible())
             self->controller_->reverse();
@@ -134,11 +139,13 @@ ViewPtr RawTooltipState::build(BuildContext& context) {
         [self](BuildContext&) -> ViewPtr {
             if (!self)
                 return nullptr;
-            Offset target;
+            Rect target;
             if (RenderObject* ro = self->context().findRenderObject()) {
                 if (auto* box = dynamic_cast<RenderBox*>(ro); box && box->hasSize()) {
-                    target = box->localToGlobal(
-                        Offset(box->size().width() / 2, box->size().height() / 2));
+                    target =
+                        Rect(box->localToGlobal(Offset(0, 0)),
+                             box->localToGlobal(Offset(box->size().width(), box->size().height())))
+                            .normalized();
                 }
             }
             ViewPtr tip = make<Builder>([self](BuildContext& c) -> ViewPtr {

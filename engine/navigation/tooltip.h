@@ -1,7 +1,7 @@
 // A tooltip shown over everything on a long press of its child, or when a mouse rests on it:
 // it fades in at a place the caller computes from its size, the overlay's size and the
-// target's centre, stays while the press or the hover lasts and for a moment after, then
-// fades out. A press of the hovered child hides it at once.
+// target's box, stays while the press or the hover lasts and for a moment after, then
+// fades out. A press of the hovered child hides it at once, until the mouse has left it.
 #pragma once
 
 #include "engine/animation/animation.h"
@@ -12,7 +12,7 @@ namespace engine {
 
 class RawTooltip final : public StatefulView {
 public:
-    using PositionFn = std::function<Offset(Size tooltip, Size overlay, Offset target)>;
+    using PositionFn = std::function<Offset(Size tooltip, Size overlay, const Rect& target)>;
     static constexpr int kFadeInMillis = 150;
     static constexpr int kFadeOutMillis = 75;
     static constexpr int kShowMillis = 1500;      // after the press ends
@@ -52,6 +52,7 @@ private:
     AnimationControllerPtr controller_;
     OverlayPortalControllerPtr portal_ = std::make_shared<OverlayPortalController>();
     std::optional<uint64_t> timer_;
+    bool pressedSinceEnter_ = false;
 };
 
 }  // namespace engine

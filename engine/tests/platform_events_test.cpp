@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -112,6 +113,26 @@ TEST(PlatformEventsTest, AHiddenWindowRunsItsFirstFrameOnlyAndReportsItsVisibili
     QCoreApplication::processEvents();
     EXPECT_FALSE(scheduler.hasScheduledFrame());
     EXPECT_TRUE(ticker.isTicking());
+}
+
+// No update request reaches a hidden window, and before the view's first frame there is nothing
+// to keep pace with: that frame comes before a timer set well short of a frame interval.
+TEST(PlatformEventsTest, AHiddenWindowsFirstFrameWaitsOnNoFrameInterval) {
+    ensureGuiApplication();
+    WindowHost window(Size(200, 100));
+    int builds = 0;
+    bool timerFirst = false;
+    window.setRootView(make<Builder>([&](BuildContext&) -> ViewPtr {
+        ++builds;
+        return make<SizedBox>(10.0, 10.0);
+    }));
+    bool fired = false;
+    QTimer::singleShot(10, Qt::PreciseTimer, [&] {
+        fired = true;
+        timerFirst = builds == 0;
+    });
+    ASSERT_TRUE(waitFor([&] { return fired && builds > 0; }));
+    EXPECT_FALSE(timerFirst);
 }
 
 TEST(PlatformEventsTest, AShownWindowPresentsOnlyWhatChanged) {

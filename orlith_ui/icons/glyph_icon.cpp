@@ -52,6 +52,8 @@ public:
                 break;
             }
             case CaptionGlyph::close:
+                // A hairline diagonal smoothed over two pixels would show at half its contrast.
+                p.antiAlias = false;
                 p.strokeCap = engine::StrokeCap::round;
                 canvas.drawLine(r.topLeft(), r.bottomRight(), p);
                 canvas.drawLine(r.topRight(), r.bottomLeft(), p);

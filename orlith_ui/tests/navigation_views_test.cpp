@@ -2,11 +2,13 @@
 // labels and tooltips, the overlay's opening and closing, and the selection mark.
 
 #include <cmath>
+#include <optional>
 
 #include "engine/focus/actions.h"
 #include "engine/focus/focus_manager.h"
 #include "engine/focus/focus_view.h"
 #include "engine/navigation/overlay.h"
+#include "engine/navigation/tooltip.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/color_scheme.h"
 #include "orlith_ui/engine_color.h"
@@ -245,6 +247,65 @@ TEST_F(SidebarTest, TooltipsOnlyWhereTheLabelIsNotFullyShown) {
     EXPECT_EQ(tips[2], longLabel);
     toggle();
     EXPECT_EQ(toggles, 1);
+}
+
+TEST_F(SidebarTest, ARailTooltipStandsBesideItsRowAndAPressPutsItAway) {
+    showSidebar(false, true);
+    pumpMs(16);
+    auto box = [&]() -> std::optional<engine::Rect> {
+        auto found = tester.findByType<TooltipBox>();
+        if (found.empty()) {
+            return std::nullopt;
+        }
+        return tester.globalRect(found.front());
+    };
+    auto rest = [&](Offset at) {
+        tester.hover(at);
+        pumpMs(engine::RawTooltip::kHoverWaitMillis + 20);
+        pumpMs(200);
+    };
+    rest(row(1));
+    const std::optional<engine::Rect> shown = box();
+    ASSERT_TRUE(shown);
+    // Beside the rail, level with its row, clear of the rows above and below.
+    EXPECT_GE(shown->left(), NavigationSidebar::kRailWidth);
+    EXPECT_NEAR(shown->center().y(), row(1).y(), 1);
+    const engine::Rect next(0, row(2).y() - 20, NavigationSidebar::kRailWidth, 40);
+    EXPECT_FALSE(shown->intersects(next));
+
+    // Choosing the row hides it; the new selection rebuilds the row and it stays away while
+    // the pointer rests there or moves within the row.
+    tester.tapAt(row(1));
+    ASSERT_EQ(chosen, std::vector<int>{1});
+    selected = 1;
+    showSidebar(false, true);
+    pumpMs(engine::RawTooltip::kHoverWaitMillis * 3);
+    tester.pumpAndSettle();
+    EXPECT_FALSE(box());
+    rest(row(1) + Offset(3, 2));
+    EXPECT_FALSE(box());
+    // Leaving and coming back shows it again.
+    tester.hover(Offset(300, 300));
+    pumpMs(engine::RawTooltip::kHoverExitMillis + 20);
+    rest(row(1));
+    EXPECT_TRUE(box());
+}
+
+TEST_F(SidebarTest, TheOverlayPaneOpeningUnderAStillPointerShowsNoTooltip) {
+    showSidebar(false, false);
+    pumpMs(16);
+    const Offset toggleAt(24, 4 + 2 + 20);
+    tester.hover(toggleAt);
+    toggle();
+    pumpMs(engine::RawTooltip::kHoverWaitMillis * 3);
+    tester.pumpAndSettle();
+    ASSERT_TRUE(overlayShown());
+    // The pane's own toggle lies under the pointer; it waits for the pointer to move.
+    EXPECT_TRUE(tester.findByType<TooltipBox>().empty());
+    tester.hover(toggleAt + Offset(2, 0));
+    pumpMs(engine::RawTooltip::kHoverWaitMillis + 20);
+    pumpMs(200);
+    EXPECT_EQ(tester.findByType<TooltipBox>().size(), 1u);
 }
 
 TEST_F(SidebarTest, TheOverlayOpensClosesAndReportsAChoiceFirst) {

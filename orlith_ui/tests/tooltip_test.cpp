@@ -38,6 +38,30 @@ TEST(TooltipPositionTest, CentredBelowOrAboveAndKeptInside) {
     }
 }
 
+TEST(TooltipPositionTest, BesideAtTheEndFlippedOrKeptInside) {
+    struct Case {
+        engine::Rect target;
+        engine::TextDirection direction;
+        Offset expected;
+    };
+    using engine::Rect;
+    using engine::TextDirection;
+    const Case cases[] = {
+        {Rect(4, 100, 40, 40), TextDirection::ltr, {52, 110}},     // to the right, centred
+        {Rect(356, 100, 40, 40), TextDirection::rtl, {268, 110}},  // to the left
+        {Rect(300, 100, 40, 40), TextDirection::ltr, {212, 110}},  // no room right: left
+        {Rect(40, 100, 40, 40), TextDirection::rtl, {88, 110}},    // no room left: right
+        {Rect(4, 0, 40, 20), TextDirection::ltr, {52, 10}},        // kept 10 from the top
+        {Rect(4, 290, 40, 20), TextDirection::ltr, {52, 270}},     // and from the bottom
+        {Rect(20, 100, 360, 40), TextDirection::ltr, {310, 110}},  // no room either side
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tooltipBesidePosition(Size(80, 20), Size(400, 300), c.target, c.direction),
+                  c.expected)
+            << c.target.x() << "," << c.target.y();
+    }
+}
+
 class TooltipTest : public testing::KitTest {
 protected:
     void showTip(QString message, TooltipOptions o = {}) {

@@ -8,6 +8,7 @@
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/view_pieces/window_header.h"
+#include "app/views/simple/tests/contrast.h"
 #include "app/views/tests/app_scopes.h"
 #include "engine/navigation/overlay.h"
 #include "engine/services/fake_native_channel.h"
@@ -291,6 +292,37 @@ TEST_F(WindowHeaderViewTest, CloseHidesToTheTrayOrExitsByTheSetting) {
     loop.advance(base::Millis{3000});
     EXPECT_EQ(shell.hides, 1);
     EXPECT_EQ(shell.exits, std::vector<int>{0});
+}
+
+TEST_F(WindowHeaderViewTest, TheHoveredCloseCrossReadsOnTheErrorColourInBothThemes) {
+    for (orlith::Brightness b : {orlith::Brightness::light, orlith::Brightness::dark}) {
+        SCOPED_TRACE(b == orlith::Brightness::dark ? "dark" : "light");
+        show(make<engine::Align>(engine::Alignment::topLeft(),
+                                 make<WindowHeader>(engine::uniqueKey())),
+             b);
+        const engine::Rect close = tester.globalRect(button(3));
+        tester.hover(close.center());
+        tester.pumpAndSettle();
+        const QImage frame = tester.render();
+        const double dpr = frame.devicePixelRatio();
+        const QColor fill = frame.pixelColor(int((close.left() + 3) * dpr), int(3 * dpr));
+        const QColor bar = frame.pixelColor(int((close.left() - 40) * dpr), int(3 * dpr));
+        ASSERT_GT(testing::contrastRatio(fill, bar), 1.2);  // it is hot
+        // Every pixel of the cross, not just its centre line, stands out from the fill.
+        int cross = 0, faint = 0;
+        for (int y = int(close.top() * dpr); y < int(close.bottom() * dpr); ++y) {
+            for (int x = int(close.left() * dpr); x < int(close.right() * dpr); ++x) {
+                const double c = testing::contrastRatio(frame.pixelColor(x, y), fill);
+                if (c > 1.2) {
+                    ++cross;
+                    faint += c < 4.5;
+                }
+            }
+        }
+        EXPECT_GE(cross, int(10 * dpr));
+        EXPECT_LE(faint, cross / 10) << faint << " of " << cross;
+        tester.hover(engine::Offset(10, 100));
+    }
 }
 
 TEST_F(WindowHeaderViewTest, TheBarIsClearUnderBlurExceptInThePhoneLayout) {
