@@ -97,6 +97,7 @@ public:
     bool hitTest(engine::HitTestResult& result, engine::Offset position) override {
         return hitTestChildren(result, position);
     }
+    bool hitsStayInBounds() const override { return false; }
     bool hitTestChildren(engine::HitTestResult& result, engine::Offset position) override {
         return child_ && hitTestChildAt(*child_, result, position, shift());
     }

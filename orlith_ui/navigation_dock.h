@@ -128,6 +128,7 @@ public:
 
     void paint(engine::PaintingContext& context, engine::Offset offset) override;
     bool hitTest(engine::HitTestResult& result, engine::Offset position) override;
+    bool hitsStayInBounds() const override { return false; }
     // The reused layer of the last transformed paint; none at rest.
     const std::shared_ptr<engine::TransformLayer>& layer() const { return layer_; }
 
@@ -170,6 +171,7 @@ class RenderHitSlop final : public engine::RenderProxyBox {
 public:
     static constexpr double kSlop = 8;
     bool hitTest(engine::HitTestResult& result, engine::Offset position) override;
+    bool hitsStayInBounds() const override { return false; }
 };
 
 class HitSlop final : public engine::SingleChildRenderObjectView {

@@ -208,6 +208,7 @@ void WindowHost::drawFrame() {
     const bool changed =
         root && (!hasFrame_ || root->version() != rasterizedVersion_ || framePixels_ != px);
     if (store_.size() != size()) {
+        storeTarget_ = QImage();
         store_.resize(size());
         storeHoldsFrame_ = false;
     }
@@ -283,9 +284,15 @@ bool WindowHost::drawIntoStore(ContainerLayer& root, bool changed, QSize px) {
     const bool holds = storeHoldsFrame_ && surface->constBits() == storeBits_;
     QRect drawn;
     if (changed || !holds) {
-        QImage target(surface->bits(), surface->width(), surface->height(), surface->bytesPerLine(),
-                      QImage::Format_ARGB32_Premultiplied);
-        drawn = host_->rasterizeInto(target, holds);
+        // The same image over the same pixels from frame to frame: Qt keeps its paint engine
+        // with the image, and builds one again for every new image.
+        if (storeTarget_.constBits() != surface->constBits() ||
+            storeTarget_.size() != surface->size() ||
+            storeTarget_.bytesPerLine() != surface->bytesPerLine()) {
+            storeTarget_ = QImage(surface->bits(), surface->width(), surface->height(),
+                                  surface->bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+        }
+        drawn = host_->rasterizeInto(storeTarget_, holds);
         rasterizedVersion_ = root.version();
         framePixels_ = px;
         hasFrame_ = true;
@@ -375,6 +382,7 @@ void WindowHost::present(QRect area) {
     if (!hasFrame_ || !isExposed())
         return;
     if (store_.size() != size()) {
+        storeTarget_ = QImage();
         store_.resize(size());
         area = QRect();
     }
@@ -415,6 +423,7 @@ void WindowHost::exposeEvent(QExposeEvent*) {
 }
 
 void WindowHost::resizeEvent(QResizeEvent*) {
+    storeTarget_ = QImage();
     store_.resize(size());
     storeHoldsFrame_ = false;
     presentAll_ = true;

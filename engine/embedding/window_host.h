@@ -79,6 +79,8 @@ private:
     // The surface holds the last frame, drawn there directly (at storeBits_).
     bool storeHoldsFrame_ = false;
     const uchar* storeBits_ = nullptr;
+    // The surface's pixels as the frame is drawn into them.
+    QImage storeTarget_;
     // Whether the surface at checkedBits_ is memory shared with the window system, and what
     // tells when that has read it.
     const uchar* checkedBits_ = nullptr;

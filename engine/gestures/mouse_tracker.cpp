@@ -49,8 +49,15 @@ void MouseTracker::update(const PointerEvent& e, const HitTestResult& path) {
     apply(d, e, path, e.type == PointerEventType::hover);
 }
 
-void MouseTracker::refresh(const std::function<HitTestResult(Offset)>& hitTest) {
+void MouseTracker::refresh(const std::function<HitTestResult(Offset)>& hitTest,
+                           const std::optional<std::vector<Rect>>& changed) {
     for (auto& [id, d] : devices_) {
+        // A pixel of margin: the areas went through transforms the hit test inverts.
+        const Offset at = d.last.position;
+        if (changed && std::none_of(changed->begin(), changed->end(), [at](const Rect& r) {
+                return r.adjusted(-1, -1, 1, 1).contains(at);
+            }))
+            continue;
         PointerEvent e = d.last;
         e.delta = {};
         apply(d, e, hitTest(e.position), false);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/gestures/hit_test.h"
@@ -45,8 +46,10 @@ public:
     // (deepest first), enters for regions entered (outermost first), hovers for hover
     // events, then the cursor.
     void update(const PointerEvent& event, const HitTestResult& pathUnderPointer);
-    // Re-checks after a frame (the layout may have moved regions under a still mouse).
-    void refresh(const std::function<HitTestResult(Offset)>& hitTest);
+    // Re-checks after a frame (the layout may have moved regions under a still mouse): each
+    // mouse inside one of `changed` (root coordinates), or every mouse when that is nullopt.
+    void refresh(const std::function<HitTestResult(Offset)>& hitTest,
+                 const std::optional<std::vector<Rect>>& changed = std::nullopt);
     bool mouseIsConnected() const { return !devices_.empty(); }
     MouseCursor cursor() const { return cursor_; }
     std::function<void(MouseCursor)> onCursorChanged;

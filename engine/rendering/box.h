@@ -49,6 +49,7 @@ public:
         (void)position;
         return false;
     }
+    bool hitsStayInBounds() const override { return true; }
     // Tests a child placed at `offset` (in this box's coordinates).
     static bool hitTestChildAt(RenderBox& child, HitTestResult& result, Offset position,
                                Offset offset);

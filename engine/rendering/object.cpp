@@ -57,10 +57,56 @@ void PipelineOwner::flushLayout() {
         std::sort(dirty.begin(), dirty.end(),
                   [](auto& a, auto& b) { return a->depth() < b->depth(); });
         for (auto& node : dirty)
-            if (node->needsLayout_ && node->owner_ == this)
+            if (node->needsLayout_ && node->owner_ == this) {
                 node->layoutWithoutResize();
+                hitsChangedAnywhere_ = true;
+            }
     }
     inLayout_ = false;
+}
+
+std::optional<std::vector<Rect>> PipelineOwner::takeHitTestChanges() {
+    std::optional<std::vector<Rect>> areas;
+    if (!hitsChangedAnywhere_) {
+        areas.emplace();
+        for (const auto& [boundary, area] : repaintedAreas_)
+            areas->push_back(area);
+        auto repainted = [this](const RenderObject* n) {
+            return std::any_of(repaintedAreas_.begin(), repaintedAreas_.end(),
+                               [n](const auto& r) { return r.first == n; });
+        };
+        for (const auto& weak : hitChanged_) {
+            auto changed = weak.lock();
+            if (!changed || changed->owner_ != this)
+                continue;
+            // Its hits stay inside the nearest box above that keeps them in; a repainted one
+            // already counts.
+            const RenderObject* keeper = nullptr;
+            bool covered = false;
+            for (const RenderObject* n = changed.get(); n && !covered; n = n->parent_) {
+                if (!n->hitsStayInBounds())
+                    continue;
+                if (!keeper)
+                    keeper = n;
+                covered = repainted(n);
+            }
+            if (covered)
+                continue;
+            if (!keeper) {
+                areas.reset();
+                break;
+            }
+            areas->push_back(keeper->getTransformTo(nullptr).mapRect(keeper->paintBounds()));
+        }
+    }
+    forgetHitTestChanges();
+    return areas;
+}
+
+void PipelineOwner::forgetHitTestChanges() {
+    hitsChangedAnywhere_ = false;
+    hitChanged_.clear();
+    repaintedAreas_.clear();
 }
 
 void PipelineOwner::flushCompositingBits() {
@@ -427,6 +473,17 @@ void RenderObject::markNeedsPaint() {
     }
 }
 
+void RenderObject::markHitTestChanged() {
+    if (!owner_ || owner_->hitsChangedAnywhere_)
+        return;
+    if (owner_->hitChanged_.size() >= PipelineOwner::kMostHitChanges) {
+        owner_->hitsChangedAnywhere_ = true;
+        owner_->hitChanged_.clear();
+        return;
+    }
+    owner_->hitChanged_.push_back(self());
+}
+
 void RenderObject::markNeedsSemanticsUpdate() {
     if (owner_ && owner_->semanticsEnabled_) {
         owner_->semanticsDirty_ = true;
@@ -580,8 +637,17 @@ void PaintingContext::repaintCompositedChild(RenderObject& child) {
     const Rect after = child.layer_->contentBounds();
     if (redraw)
         redraw->done(*child.layer_, before, after);
-    if (child.owner_)
+    if (child.owner_) {
         child.owner_->addDamage(toRoot.mapRect(after));
+        // What it hits may have moved within it (a transform or a clip changed).
+        PipelineOwner& owner = *child.owner_;
+        if (!child.hitsStayInBounds())
+            child.markHitTestChanged();
+        else if (owner.repaintedAreas_.size() >= PipelineOwner::kMostHitChanges)
+            owner.hitsChangedAnywhere_ = true;
+        else if (!owner.hitsChangedAnywhere_)
+            owner.repaintedAreas_.emplace_back(&child, toRoot.mapRect(child.paintBounds()));
+    }
 }
 
 void PaintingContext::pushLayer(const std::shared_ptr<ContainerLayer>& child,

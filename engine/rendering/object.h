@@ -72,6 +72,12 @@ public:
     FrameStats& stats() { return stats_; }
     void resetStats() { stats_ = {}; }
 
+    // Where hit testing may give another path than it did when this was last taken (root
+    // logical pixels): the boxes that were reconfigured or repainted since. Nullopt when that may
+    // be anywhere (something was laid out). A still mouse is tested again only there.
+    std::optional<std::vector<Rect>> takeHitTestChanges();
+    void forgetHitTestChanges();
+
 private:
     friend class RenderObject;
     friend class PaintingContext;
@@ -88,6 +94,12 @@ private:
     bool inLayout_ = false;
     bool fullDamage_ = true;
     std::vector<Rect> damage_;
+    // Past a few hundred changes (a page rebuilt) testing everywhere again is cheaper.
+    static constexpr size_t kMostHitChanges = 256;
+    bool hitsChangedAnywhere_ = true;
+    std::vector<std::weak_ptr<RenderObject>> hitChanged_;
+    // Repainted boundaries, where they were composited.
+    std::vector<std::pair<const RenderObject*, Rect>> repaintedAreas_;
 };
 
 class RenderObject : public HitTestTarget {
@@ -170,6 +182,12 @@ public:
         (void)config;
     }
     virtual Rect semanticBounds() const { return paintBounds(); }
+
+    // Hit testing. Whether nothing at or below this object is hit outside its paint bounds (a
+    // box tests its size before its children); a transform or a widened target says no.
+    virtual bool hitsStayInBounds() const { return false; }
+    // What it hits may have changed without a layout (it was reconfigured).
+    void markHitTestChanged();
 
     void handleEvent(const PointerEvent& event, const HitTestEntry& entry) override {
         (void)event;

@@ -159,6 +159,8 @@ public:
     void paint(PaintingContext& context, Offset offset) override;
     bool hitTest(HitTestResult& result, Offset position) override;
     bool hitTestChildren(HitTestResult& result, Offset position) override;
+    // The child is hit where it is drawn, which may be outside this box.
+    bool hitsStayInBounds() const override { return false; }
     void applyPaintTransform(const RenderObject& child, Matrix& transform) const override;
 
 private:

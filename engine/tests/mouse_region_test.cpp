@@ -2,7 +2,9 @@
 // a still mouse.
 #include <gtest/gtest.h>
 
+#include "engine/rendering/proxy_box.h"
 #include "engine/testing/view_tester.h"
+#include "engine/views/basic.h"
 #include "engine/views/mouse_region.h"
 
 QT_BEGIN_NAMESPACE
@@ -91,6 +93,99 @@ TEST(MouseRegionTest, ARegionMovingAwayFromAStillMouseIsExitedAfterTheFrame) {
     log.events.clear();
     t.pumpView(at(Alignment::bottomRight()));
     EXPECT_EQ(log.events, (std::vector<QString>{"r:exit"}));
+    EXPECT_EQ(t.mouseCursor(), MouseCursor::basic);
+}
+
+// Counts the hit tests that reach what it wraps.
+class RenderHitCounter final : public RenderProxyBox {
+public:
+    explicit RenderHitCounter(int* count) : count_(count) {}
+    bool hitTest(HitTestResult& result, Offset position) override {
+        ++*count_;
+        return RenderProxyBox::hitTest(result, position);
+    }
+
+private:
+    int* count_;
+};
+
+class HitCounter final : public SingleChildRenderObjectView {
+public:
+    HitCounter(int* count, ViewPtr child)
+        : SingleChildRenderObjectView(std::move(child)), count(count) {}
+    int* count;
+    RenderObjectPtr createRenderObject(BuildContext&) const override {
+        return std::make_shared<RenderHitCounter>(count);
+    }
+};
+
+ViewPtr placed(Offset at, ViewPtr child) {
+    return make<Positioned>(Positioned::Insets{at.x(), at.y(), {}, {}, {}, {}}, std::move(child));
+}
+
+TEST(MouseRegionTest, AStillMouseIsNotTestedAgainByFramesThatChangeNothingUnderIt) {
+    ViewTester t(Size(300, 300));
+    Log log;
+    int hitTests = 0;
+    auto far = std::make_shared<ValueNotifier<double>>(0.0);
+    // A region under the mouse, and far from it something moving on every frame.
+    auto moving = make<RepaintBoundary>(make<AnimatedBuilder>(
+        far,
+        [far](BuildContext&, const ViewPtr& child) -> ViewPtr {
+            return make<Transform>(Matrix::fromTranslate(far->value(), 0), child);
+        },
+        make<SizedBox>(20, 20)));
+    t.pumpView(make<HitCounter>(
+        &hitTests,
+        make<Stack>(std::vector<ViewPtr>{placed({0, 0}, region(log, "r", 50, MouseCursor::click)),
+                                         placed({200, 200}, moving)})));
+    t.hover({10, 10});
+    const int afterHover = hitTests;
+    for (int i = 1; i <= 5; ++i) {
+        far->setValue(i * 5);
+        t.pump(std::chrono::milliseconds(16));
+    }
+    EXPECT_EQ(hitTests, afterHover);
+    EXPECT_EQ(log.events, (std::vector<QString>{"r:enter", "r:hover10"}));
+    EXPECT_EQ(t.mouseCursor(), MouseCursor::click);
+}
+
+TEST(MouseRegionTest, WhatChangesUnderAStillMouseWithoutALayoutIsFollowed) {
+    ViewTester t(Size(300, 300));
+    Log log;
+    // Moved by a transform alone: entered when it comes under the mouse, left when it goes.
+    auto shift = std::make_shared<ValueNotifier<double>>(100.0);
+    auto shifted = make<AnimatedBuilder>(
+        shift,
+        [shift](BuildContext&, const ViewPtr& child) -> ViewPtr {
+            return make<Transform>(Matrix::fromTranslate(shift->value(), 0), child, std::nullopt);
+        },
+        region(log, "moved", 50, MouseCursor::grab));
+    t.pumpView(make<Align>(Alignment::topLeft(), make<RepaintBoundary>(shifted)));
+    t.hover({10, 10});
+    EXPECT_TRUE(log.events.empty());
+    shift->setValue(0);
+    t.pump();
+    EXPECT_EQ(log.events, (std::vector<QString>{"moved:enter"}));
+    EXPECT_EQ(t.mouseCursor(), MouseCursor::grab);
+    shift->setValue(100);
+    t.pump();
+    EXPECT_EQ(log.events, (std::vector<QString>{"moved:enter", "moved:exit"}));
+    EXPECT_EQ(t.mouseCursor(), MouseCursor::basic);
+
+    // Reconfigured where it stands: another cursor, then no longer hit.
+    log.events.clear();
+    auto still = [&](MouseCursor cursor, bool ignoring) {
+        return make<Align>(Alignment::topLeft(),
+                           make<IgnorePointer>(region(log, "still", 50, cursor), ignoring));
+    };
+    t.pumpView(still(MouseCursor::click, false));
+    t.hover({10, 12});
+    EXPECT_EQ(t.mouseCursor(), MouseCursor::click);
+    t.pumpView(still(MouseCursor::text, false));
+    EXPECT_EQ(t.mouseCursor(), MouseCursor::text);
+    t.pumpView(still(MouseCursor::text, true));
+    EXPECT_EQ(log.events, (std::vector<QString>{"still:enter", "still:hover10", "still:exit"}));
     EXPECT_EQ(t.mouseCursor(), MouseCursor::basic);
 }
 

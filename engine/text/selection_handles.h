@@ -27,6 +27,7 @@ public:
     void paint(PaintingContext& context, Offset offset) override;
     bool hitTest(HitTestResult& result, Offset position) override;
     bool hitTestChildren(HitTestResult& result, Offset position) override;
+    bool hitsStayInBounds() const override { return false; }
 
 protected:
     double computeMinIntrinsicWidth(double h) override;

@@ -728,11 +728,13 @@ void RenderObjectElement::mount(Element* parent, int slot) {
 void RenderObjectElement::update(ViewPtr newView) {
     Element::update(std::move(newView));
     static_cast<const RenderObjectView&>(view()).updateRenderObject(*this, *renderObject_);
+    renderObject_->markHitTestChanged();
     Element::performRebuild();
 }
 
 void RenderObjectElement::performRebuild() {
     static_cast<const RenderObjectView&>(view()).updateRenderObject(*this, *renderObject_);
+    renderObject_->markHitTestChanged();
     Element::performRebuild();
 }
 

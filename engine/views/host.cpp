@@ -42,8 +42,13 @@ FrameHost::FrameHost(FrameDriver& driver, ViewConfiguration config)
     platformEvents_.addObserver(&lifecycleFrames_);
     scheduler_.addPersistentFrameCallback([this](Duration) {
         drawFrame();
+        // Regions may have moved under a still mouse, but only where the frame changed
+        // something: a mouse resting elsewhere is not tested again.
         if (mouseTracker_.mouseIsConnected())
-            mouseTracker_.refresh([this](Offset p) { return hitTest(p); });
+            mouseTracker_.refresh([this](Offset p) { return hitTest(p); },
+                                  pipeline_.takeHitTestChanges());
+        else
+            pipeline_.forgetHitTestChanges();
     });
 }
 

@@ -24,6 +24,7 @@ public:
     void paint(engine::PaintingContext& context, engine::Offset offset) override;
     bool hitTest(engine::HitTestResult& result, engine::Offset position) override;
     bool hitTestChildren(engine::HitTestResult& result, engine::Offset position) override;
+    bool hitsStayInBounds() const override { return false; }
     void applyPaintTransform(const engine::RenderObject& child,
                              engine::Matrix& transform) const override;
     engine::Matrix currentTransform() const;
