@@ -482,6 +482,32 @@ struct PoolTask {
     PoolTask* next = nullptr;
 };
 
+// Tasks linked through their `next`, first in, first out. Guarded by its owner's lock.
+struct TaskList {
+    void push(PoolTask* task) {
+        task->next = nullptr;
+        (tail ? tail->next : head) = task;
+        tail = task;
+    }
+    PoolTask* pop() {
+        PoolTask* task = head;
+        head = task->next;
+        if (!head) {
+            tail = nullptr;
+        }
+        return task;
+    }
+    // The whole list, from its first task; the list is then empty.
+    PoolTask* takeAll() {
+        PoolTask* first = head;
+        head = tail = nullptr;
+        return first;
+    }
+    bool empty() const { return head == nullptr; }
+    PoolTask* head = nullptr;
+    PoolTask* tail = nullptr;
+};
+
 template <typename Fn>
 struct FnTask final : PoolTask {
     explicit FnTask(Fn fn) : fn(std::move(fn)) {}
@@ -526,9 +552,7 @@ public:
         std::shared_ptr<Idle> next;
         {
             std::lock_guard guard(lock_);
-            task->next = nullptr;
-            (tail_ ? tail_->next : head_) = task;
-            tail_ = task;
+            queue_.push(task);
             if (!wake && !idle_.empty()) {
                 return;
             }
@@ -556,7 +580,7 @@ public:
         std::shared_ptr<Idle> next;
         {
             std::lock_guard guard(lock_);
-            if (!head_ || idle_.empty()) {
+            if (queue_.empty() || idle_.empty()) {
                 return;
             }
             next = std::move(idle_.back());
@@ -595,12 +619,8 @@ private:
         auto self = std::make_shared<Idle>();
         std::unique_lock guard(lock_);
         for (;;) {
-            if (head_) {
-                PoolTask* task = head_;
-                head_ = task->next;
-                if (!head_) {
-                    tail_ = nullptr;
-                }
+            if (!queue_.empty()) {
+                PoolTask* task = queue_.pop();
                 guard.unlock();
                 task->run();
                 guard.lock();
@@ -617,8 +637,7 @@ private:
 
     const std::size_t maxThreads_;
     std::mutex lock_;
-    PoolTask* head_ = nullptr;  // first in, first out
-    PoolTask* tail_ = nullptr;
+    TaskList queue_;
     std::vector<std::shared_ptr<Idle>> idle_;  // the last one became idle last
     std::vector<std::thread> threads_;
     bool stopping_ = false;
@@ -635,7 +654,7 @@ public:
     Completions& operator=(const Completions&) = delete;
     // Tasks never completed (the loop stopped first) are only destroyed.
     ~Completions() {
-        for (PoolTask* task = head_; task;) {
+        for (PoolTask* task = tasks_.head; task;) {
             PoolTask* next = task->next;
             delete task;
             task = next;
@@ -647,9 +666,7 @@ public:
         bool wake = false;
         {
             std::lock_guard guard(lock_);
-            task->next = nullptr;
-            (tail_ ? tail_->next : head_) = task;
-            tail_ = task;
+            tasks_.push(task);
             wake = !posted_;
             posted_ = true;
         }
@@ -665,8 +682,7 @@ private:
         PoolTask* task = nullptr;
         {
             std::lock_guard guard(lock_);
-            task = head_;
-            head_ = tail_ = nullptr;
+            task = tasks_.takeAll();
             posted_ = false;
         }
         while (task) {
@@ -678,8 +694,7 @@ private:
 
     asio::io_context& loop_;
     std::mutex lock_;
-    PoolTask* head_ = nullptr;
-    PoolTask* tail_ = nullptr;
+    TaskList tasks_;
     bool posted_ = false;
 };
 
@@ -1014,6 +1029,7 @@ std::optional<Response> pingWork(CoreSlot& core, const std::string& digest) {
     try {
         std::filesystem::path corePath = core.coreExecutablePath();
         os::openCoreImage(corePath).reset();
+        // Built on the worker the first time: reading the helper's own path may block.
         pingSuccess();
         return std::nullopt;
     } catch (const Failure& f) {
