@@ -126,9 +126,14 @@ void WindowHost::armFrame(int64_t delayMs) {
     int64_t delay = delayMs >= 0 ? delayMs : std::max<int64_t>(1, interval.count());
     // The view's first frame runs while the window is still hidden, where no update request
     // comes: it is drawn on the next turn of the event loop, not a frame interval later.
-    if (delayMs < 0 && !drewRootFrame_ && !isExposed())
+    if (delayMs < 0 && !keepsFramePace())
         delay = 0;
     frameTimer_.start(int(delay));
+}
+
+bool WindowHost::keepsFramePace() const {
+    // Unseen before the view's first frame, there is nothing to keep pace with.
+    return drewRootFrame_ || isExposed();
 }
 
 void WindowHost::syncConfiguration() {
@@ -185,10 +190,8 @@ void WindowHost::renderFrame() {
             std::chrono::steady_clock::now() - started);
         const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(
             host_->scheduler().frameInterval());
-        // Unseen before the view's first frame, there is nothing to keep pace with.
-        const bool paced = drewRootFrame_ || isExposed();
-        armFrame(paced ? std::max<int64_t>(kMinFrameGapMs, (interval - cost).count())
-                       : kMinFrameGapMs);
+        armFrame(keepsFramePace() ? std::max<int64_t>(kMinFrameGapMs, (interval - cost).count())
+                                  : kMinFrameGapMs);
     }
 }
 

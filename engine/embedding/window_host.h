@@ -51,6 +51,7 @@ private:
     Duration now() const override;
     void requestFrame() override;
     void armFrame(int64_t delayMs);
+    bool keepsFramePace() const;
     void renderFrame();
     void drawFrame();
     // Draws the frame straight into the window's surface when that is an opaque image of
