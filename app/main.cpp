@@ -163,7 +163,9 @@ base::Task<void> runStartup(std::vector<std::string> args, AppHost& host) {
     try {
         const std::filesystem::path home = co_await appPath().homeDirPath();
         StartupJoins& joins = startupJoins();
-        co_await openSettingsProtection(joins.secureStorage());
+        // The keyring is asked for the settings' key beside the configuration's load; the
+        // settings are first read by the sequencer, which waits for it.
+        base::Task<void> protection = openSettingsProtection(joins.secureStorage());
         PlatformConfigLoader loader(
             home, [] { return builtInConfigText(); },
             [](const std::string& text) { commonPrint.log(text, base::LogLevel::warning); },
@@ -174,6 +176,7 @@ base::Task<void> runStartup(std::vector<std::string> args, AppHost& host) {
         co_await NativeBridge::init();
         const int64_t windowsVersion = co_await systemFacade().init();
         joins.install(home);
+        co_await std::move(protection);
         reactive::Container* container = co_await bootstrap().init(windowsVersion);
         co_await attachHttpRouting(*container, joins.assetsDir());
         joins.attach(*container);

@@ -121,9 +121,6 @@ int main(int argc, char** argv) {
     }
     velquin::host::holdTermination();
 
-    // The system's trust store (and OpenSSL's first use) is set up on the HTTP thread beside the
-    // window's set-up, so it is ready when the account is first asked for.
-    velquin::net::prepareCurlEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velquin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velquin VPN"));
@@ -171,6 +168,10 @@ int main(int argc, char** argv) {
     }
     velquin::host::routeTerminationToTheApp(&app);
 
+    // libcurl, the system's trust store (and OpenSSL's first use) are set up on the HTTP thread
+    // while start-up waits on the keyring, so they are ready when the account is first asked
+    // for; not sooner, as the window's set-up opens plug-ins, one library at a time.
+    velquin::net::prepareCurlEngine();
     WindowAppHost host(*window);
     if (notTaken) {
         velquin::showInstanceNotAnswering(host);
