@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -314,6 +315,48 @@ TEST_F(KeyringTest, TheSecretNeverCrossesTheBusInTheClear) {
     const std::string bus = captured();
     EXPECT_NE(bus.find("dh-ietf1024-sha256-aes128-cbc-pkcs7"), std::string::npos);
     EXPECT_EQ(bus.find(secret), std::string::npos);
+}
+
+TEST_F(KeyringTest, ReadsAtOnceShareTheSessionBeingOpened) {
+    if (!onPath("dbus-monitor"))
+        GTEST_SKIP() << "dbus-monitor is not installed";
+    const fs::path capture = dir_ / "bus.bin";
+    monitor_ =
+        spawn({"dbus-monitor", "--address", bus_->address(), "--binary"}, "", capture.string());
+    auto captured = [&] {
+        std::ifstream in(capture, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto sessionsOpened = [&] {
+        const std::string bus = captured();
+        int n = 0;
+        for (size_t at = bus.find("OpenSession"); at != std::string::npos;
+             at = bus.find("OpenSession", at + 1))
+            ++n;
+        return n;
+    };
+    auto writer = makeKeychainSecureStorage("Velquin VPN test");
+    run(writer->write("one", "1"));
+    run(writer->write("two", "2"));
+    // The monitor listens once it has seen a search for this key.
+    ASSERT_TRUE(waitFor([&] {
+        run(writer->read("monitor-ready"));
+        return captured().find("monitor-ready") != std::string::npos;
+    }));
+    const int before = sessionsOpened();
+
+    // Its own connection, with no session yet.
+    auto reader = makeKeychainSecureStorage("Velquin VPN test");
+    base::Task<std::optional<std::string>> one = reader->read("one");
+    base::Task<std::optional<std::string>> two = reader->read("two");
+    EXPECT_EQ(run(std::move(one)), "1");
+    EXPECT_EQ(run(std::move(two)), "2");
+    // The monitor has seen the reads once it has seen a search after them.
+    ASSERT_TRUE(waitFor([&] {
+        run(reader->read("monitor-done"));
+        return captured().find("monitor-done") != std::string::npos;
+    }));
+    EXPECT_EQ(sessionsOpened() - before, 1);
 }
 
 TEST_F(KeyringTest, ALockedKeyringThatStaysLockedFailsInsteadOfLookingEmpty) {
