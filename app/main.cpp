@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -108,6 +109,12 @@ base::Task<void> openSettingsProtection(platform::SecureStorage& storage) {
     }
 }
 
+// The opening started ahead of start-up, if any.
+std::optional<base::Task<void>>& preparedProtection() {
+    static std::optional<base::Task<void>> opening;
+    return opening;
+}
+
 QString stackOf(const std::exception_ptr&) {
     // C++ exceptions carry no stack; the guard says so rather than inventing one.
     return QStringLiteral("(none)");
@@ -163,9 +170,11 @@ base::Task<void> runStartup(std::vector<std::string> args, AppHost& host) {
     try {
         const std::filesystem::path home = co_await appPath().homeDirPath();
         StartupJoins& joins = startupJoins();
-        // The keyring is asked for the settings' key beside the configuration's load; the
-        // settings are first read by the sequencer, which waits for it.
-        base::Task<void> protection = openSettingsProtection(joins.secureStorage());
+        // The keyring is asked for the settings' key beside the configuration's load (or
+        // sooner, by the host); the settings are first read by the sequencer, which waits for it.
+        prepareSettingsProtection();
+        base::Task<void> protection = std::move(*preparedProtection());
+        preparedProtection().reset();
         PlatformConfigLoader loader(
             home, [] { return builtInConfigText(); },
             [](const std::string& text) { commonPrint.log(text, base::LogLevel::warning); },
@@ -194,6 +203,12 @@ base::Task<void> runStartup(std::vector<std::string> args, AppHost& host) {
         [] { return exitAfterInitFailure(); }, failure)));
     if (Window* w = window()) {
         w->showInitFailure([] { exitAfterInitFailure().detach(); }).detach();
+    }
+}
+
+void prepareSettingsProtection() {
+    if (!preparedProtection()) {
+        preparedProtection().emplace(openSettingsProtection(startupJoins().secureStorage()));
     }
 }
 

@@ -129,6 +129,8 @@ int main(int argc, char** argv) {
     // Reading the system's font list takes milliseconds; done on a worker while the window and
     // the app are set up, the first frame finds it read.
     base::onWorker([] { QFontDatabase::families(); }).detach();
+    // The keyring answers while the window is set up.
+    velquin::prepareSettingsProtection();
 
     auto window = std::make_unique<engine::WindowHost>(engine::Size(1280, 720));
     window->onPresented = [] { velquin::startup_trace::framePresented(); };
