@@ -89,6 +89,7 @@ public:
         fs::remove_all(dir_);
     }
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     const std::string& digest() const { return digest_; }
 
 private:
@@ -184,6 +185,7 @@ public:
         ::waitpid(pid_, nullptr, 0);
     }
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
 
 private:
     void run() {
@@ -255,6 +257,22 @@ private:
     pid_t pid_ = -1;
 };
 
+// The processor time all threads of a process have used so far, in nanoseconds: the server's
+// own cost of the pings, which a machine busy with other work changes far less than latency.
+double processorNs(pid_t pid) {
+    double total = 0;
+    const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator(tasks, ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        double ns = 0;
+        if (in >> ns) {
+            total += ns;
+        }
+    }
+    return total;
+}
+
 Service& service() {
     static Service s;
     return s;
@@ -265,14 +283,16 @@ PeerServer& peer() {
     return p;
 }
 
-void pingLatency(benchmark::State& state, int port, bool keepAlive) {
+void pingLatency(benchmark::State& state, int port, pid_t server, bool keepAlive) {
     const int clients = 50;
     const int perClient = 200;
     std::string request = "GET /ping?coreSha256=" + service().digest() +
                           " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
                           (keepAlive ? "" : "Connection: close\r\n") + "\r\n";
     std::vector<double> all;
+    double serverNs = 0;
     for (auto _ : state) {
+        const double serverBefore = processorNs(server);
         std::vector<std::vector<double>> latencies(clients);
         std::vector<std::thread> threads;
         std::atomic<int> failures{0};
@@ -309,6 +329,7 @@ void pingLatency(benchmark::State& state, int port, bool keepAlive) {
         for (auto& t : threads) {
             t.join();
         }
+        serverNs += processorNs(server) - serverBefore;
         if (failures) {
             state.SkipWithError("a ping failed");
         }
@@ -320,21 +341,23 @@ void pingLatency(benchmark::State& state, int port, bool keepAlive) {
     auto at = [&](double q) { return all[static_cast<std::size_t>(q * (all.size() - 1))]; };
     state.counters["p50_us"] = at(0.50);
     state.counters["p99_us"] = at(0.99);
+    // Per ping, as the peer pays it too: the whole server process, every thread.
+    state.counters["server_cpu_us"] = serverNs / 1000.0 / static_cast<double>(all.size());
     state.counters["pings"] =
         benchmark::Counter(static_cast<double>(all.size()), benchmark::Counter::kIsRate);
 }
 
 void BM_Ping50ClientsKeepAlive(benchmark::State& state) {
-    pingLatency(state, service().port(), true);
+    pingLatency(state, service().port(), service().pid(), true);
 }
 void BM_Ping50ClientsNewConnection(benchmark::State& state) {
-    pingLatency(state, service().port(), false);
+    pingLatency(state, service().port(), service().pid(), false);
 }
 void BM_PeerPing50ClientsKeepAlive(benchmark::State& state) {
-    pingLatency(state, peer().port(), true);
+    pingLatency(state, peer().port(), peer().pid(), true);
 }
 void BM_PeerPing50ClientsNewConnection(benchmark::State& state) {
-    pingLatency(state, peer().port(), false);
+    pingLatency(state, peer().port(), peer().pid(), false);
 }
 BENCHMARK(BM_Ping50ClientsKeepAlive)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PeerPing50ClientsKeepAlive)
