@@ -539,10 +539,10 @@ public:
     BlockingPool& operator=(const BlockingPool&) = delete;
     ~BlockingPool() { join(); }
 
-    // `work` may be move-only.
+    // `work` may be move-only; see push() for `wake`.
     template <typename Fn>
-    void post(Fn work) {
-        push(new FnTask<Fn>(std::move(work)), true);
+    void post(Fn work, bool wake = true) {
+        push(new FnTask<Fn>(std::move(work)), wake);
     }
 
     // Without `wake`, an idle thread takes the task only at the next wakeIdle(): a loop that
@@ -1381,6 +1381,8 @@ awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
     boost::system::error_code ec;
     // Replies are written at once where the socket takes them (never waiting there).
     session->stream.socket().non_blocking(true, ec);
+    bool first = true;
+    bool lingering = true;  // see closeGently
     for (;;) {
         if (server.stopping) {
             break;
@@ -1390,9 +1392,21 @@ awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
             server.setState(*session, Waiting::idle);
             session->idleUntil = std::chrono::steady_clock::now() +
                                  std::chrono::milliseconds(server.config.idleTimeoutMs);
-            watchIdle(session);
-            std::size_t n = co_await session->stream.socket().async_read_some(
-                buffer.prepare(1024), asio::redirect_error(use_awaitable, ec));
+            // The first request of a new connection is mostly here already: read at once, it
+            // needs neither the idle timer nor a turn of the loop.
+            auto& socket = session->stream.socket();
+            std::size_t n = 0;
+            const bool tryAtOnce = first;
+            first = false;
+            if (tryAtOnce) {
+                n = socket.read_some(buffer.prepare(1024), ec);
+            }
+            if (!tryAtOnce || ec == asio::error::would_block || ec == asio::error::try_again) {
+                ec = {};
+                watchIdle(session);
+                n = co_await socket.async_read_some(buffer.prepare(1024),
+                                                    asio::redirect_error(use_awaitable, ec));
+            }
             if (ec) {
                 break;
             }
@@ -1476,13 +1490,24 @@ awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
             co_await asio::async_write(session->stream, asio::buffer(wire.substr(sent)),
                                        asio::redirect_error(use_awaitable, ec));
         }
+        if (!ec && !handled.close && !keepAlive && buffer.size() == 0) {
+            // The client asked to close and all it sent has been read: nothing of its can
+            // be left for the system to answer with a reset, so no lingering is needed.
+            std::size_t unread = session->stream.socket().available(ec);
+            lingering = ec || unread != 0;
+            break;
+        }
         if (ec || handled.close || !keepAlive) {
             break;
         }
     }
     session->ended = true;
     session->idleTimer.cancel();
-    co_await closeGently(session->stream);
+    if (lingering) {
+        co_await closeGently(session->stream);
+    } else {
+        session->stream.socket().close(ec);
+    }
 }
 
 os::Ipv4Endpoint toEndpoint(const tcp::endpoint& e) {
@@ -1528,11 +1553,33 @@ void admit(Server& server, tcp::socket socket, const std::optional<std::string>&
                    [&server, session](std::exception_ptr) { server.remove(*session); });
 }
 
+// Hands an accepted connection to the check workers; a worker takes it at the next wakeIdle().
+void queueCheck(Server& server, tcp::socket socket) {
+    ++server.pendingChecks;
+    auto accepted = std::make_shared<tcp::socket>(std::move(socket));
+    server.checks.post(
+        [&server, accepted] {
+            auto client = ownerCheck(*accepted, server.config.ownerSid);
+            asio::post(accepted->get_executor(), [&server, accepted, client] {
+                admit(server, std::move(*accepted), client);
+                // The accept loop waits only while the checks are at their bound.
+                if (server.pendingChecks-- >= server.config.maxPendingChecks) {
+                    asio::post(server.runtime.main(), [&server] { server.checkDone.cancel(); });
+                }
+            });
+        },
+        false);
+}
+
 // The check of each accepted connection runs on the check workers, so that a slow one (a large
 // TCP table, the /proc scan) holds up neither the next accept nor the connections being served.
+// Connections that wait together are accepted together and their checks handed over with one
+// wake of a worker, not one each.
 awaitable<void> acceptLoop(Server& server, tcp::acceptor& acceptor) {
+    boost::system::error_code ec;
+    // The accepts after the first of a turn never wait.
+    acceptor.non_blocking(true, ec);
     for (;;) {
-        boost::system::error_code ec;
         while (server.pendingChecks >= server.config.maxPendingChecks && !server.stopping) {
             server.checkDone.expires_at(asio::steady_timer::time_point::max());
             co_await server.checkDone.async_wait(asio::redirect_error(use_awaitable, ec));
@@ -1552,18 +1599,17 @@ awaitable<void> acceptLoop(Server& server, tcp::acceptor& acceptor) {
             }
             continue;
         }
-        ++server.pendingChecks;
-        auto accepted = std::make_shared<tcp::socket>(std::move(socket));
-        server.checks.post([&server, accepted] {
-            auto client = ownerCheck(*accepted, server.config.ownerSid);
-            asio::post(accepted->get_executor(), [&server, accepted, client] {
-                admit(server, std::move(*accepted), client);
-                // The accept loop waits only while the checks are at their bound.
-                if (server.pendingChecks-- >= server.config.maxPendingChecks) {
-                    asio::post(server.runtime.main(), [&server] { server.checkDone.cancel(); });
-                }
-            });
-        });
+        queueCheck(server, std::move(socket));
+        // A failure here is met again, and reported, by the next asynchronous accept.
+        while (server.pendingChecks < server.config.maxPendingChecks) {
+            tcp::socket next(server.runtime.nextLoop());
+            acceptor.accept(next, ec);
+            if (ec) {
+                break;
+            }
+            queueCheck(server, std::move(next));
+        }
+        server.checks.wakeIdle();
     }
 }
 
