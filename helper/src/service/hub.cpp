@@ -967,10 +967,13 @@ struct BlockingWork final : PoolTask {
     std::exception_ptr error;
 };
 
+// Whether this loop thread has a wake of the blocking workers queued behind its ready work.
+thread_local bool blockingWakeQueued = false;
+
 // Runs `fn` on a blocking worker and resumes the awaiting coroutine with its result or its
-// exception; `fn` must outlive the co_await. Not a coroutine itself, which would cost a frame
-// for every request. The initiation holds only pointers: GCC 12 destroys non-trivial
-// temporaries of a co_await expression twice (the restriction goes with GCC 12).
+// exception; `fn` is moved from and must outlive the co_await. Not a coroutine itself, which
+// would cost a frame for every request. The initiation holds only pointers: GCC 12 destroys
+// non-trivial temporaries of a co_await expression twice (the restriction goes with GCC 12).
 template <typename Fn>
 awaitable<std::invoke_result_t<Fn>> onBlocking(Server& server, Fn& fn) {
     using R = std::invoke_result_t<Fn>;
@@ -979,9 +982,17 @@ awaitable<std::invoke_result_t<Fn>> onBlocking(Server& server, Fn& fn) {
             using Work = BlockingWork<Fn, R, decltype(handler)>;
             auto executor = asio::get_associated_executor(handler);
             Completions& home = serverRef->runtime.completions(executor);
-            serverRef->blocking.push(new Work(Fn(*fnRef), std::move(handler), home), false);
-            // After the loop's other ready work, which may queue more for the same thread.
-            asio::post(executor, [pool = &serverRef->blocking] { pool->wakeIdle(); });
+            serverRef->blocking.push(new Work(Fn(std::move(*fnRef)), std::move(handler), home),
+                                     false);
+            // After the loop's other ready work, which may queue more for the same thread:
+            // one wake for all the work of a turn.
+            if (!blockingWakeQueued) {
+                blockingWakeQueued = true;
+                asio::post(executor, [pool = &serverRef->blocking] {
+                    blockingWakeQueued = false;
+                    pool->wakeIdle();
+                });
+            }
         },
         use_awaitable);
 }
