@@ -1392,7 +1392,9 @@ awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
     boost::system::error_code ec;
     // Replies are written at once where the socket takes them (never waiting there).
     session->stream.socket().non_blocking(true, ec);
-    bool first = true;
+    // The first request is read at once only where that cannot wait.
+    bool first = !ec;
+    ec = {};
     bool lingering = true;  // see closeGently
     for (;;) {
         if (server.stopping) {
@@ -1588,8 +1590,10 @@ void queueCheck(Server& server, tcp::socket socket) {
 // wake of a worker, not one each.
 awaitable<void> acceptLoop(Server& server, tcp::acceptor& acceptor) {
     boost::system::error_code ec;
-    // The accepts after the first of a turn never wait.
+    // The accepts after the first of a turn must never wait: without a non-blocking listener
+    // they are not made.
     acceptor.non_blocking(true, ec);
+    const bool together = !ec;
     for (;;) {
         while (server.pendingChecks >= server.config.maxPendingChecks && !server.stopping) {
             server.checkDone.expires_at(asio::steady_timer::time_point::max());
@@ -1612,7 +1616,7 @@ awaitable<void> acceptLoop(Server& server, tcp::acceptor& acceptor) {
         }
         queueCheck(server, std::move(socket));
         // A failure here is met again, and reported, by the next asynchronous accept.
-        while (server.pendingChecks < server.config.maxPendingChecks) {
+        while (together && server.pendingChecks < server.config.maxPendingChecks) {
             tcp::socket next(server.runtime.nextLoop());
             acceptor.accept(next, ec);
             if (ec) {
