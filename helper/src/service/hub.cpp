@@ -553,6 +553,7 @@ public:
         {
             std::lock_guard guard(lock_);
             queue_.push(task);
+            ++queued_;
             if (!wake && !idle_.empty()) {
                 return;
             }
@@ -575,19 +576,22 @@ public:
         }
     }
 
-    // Wakes an idle thread when work waits.
-    void wakeIdle() {
-        std::shared_ptr<Idle> next;
-        {
-            std::lock_guard guard(lock_);
-            if (queue_.empty() || idle_.empty()) {
-                return;
+    // Wakes an idle thread when work waits; with `each`, one for every waiting task while
+    // there are idle threads, for work that is slow enough to share out.
+    void wakeIdle(bool each = false) {
+        for (std::size_t woken = 0;; ++woken) {
+            std::shared_ptr<Idle> next;
+            {
+                std::lock_guard guard(lock_);
+                if (queue_.empty() || idle_.empty() || woken >= (each ? queued_ : 1)) {
+                    return;
+                }
+                next = std::move(idle_.back());
+                idle_.pop_back();
+                next->woken = true;
             }
-            next = std::move(idle_.back());
-            idle_.pop_back();
-            next->woken = true;
+            next->wake.notify_one();
         }
-        next->wake.notify_one();
     }
 
     // Runs what is queued, then ends every thread.
@@ -621,6 +625,7 @@ private:
         for (;;) {
             if (!queue_.empty()) {
                 PoolTask* task = queue_.pop();
+                --queued_;
                 guard.unlock();
                 task->run();
                 guard.lock();
@@ -638,6 +643,7 @@ private:
     const std::size_t maxThreads_;
     std::mutex lock_;
     TaskList queue_;
+    std::size_t queued_ = 0;                   // tasks in queue_
     std::vector<std::shared_ptr<Idle>> idle_;  // the last one became idle last
     std::vector<std::thread> threads_;
     bool stopping_ = false;
@@ -1624,7 +1630,8 @@ awaitable<void> acceptLoop(Server& server, tcp::acceptor& acceptor) {
             }
             queueCheck(server, std::move(next));
         }
-        server.checks.wakeIdle();
+        // A check can be slow (a crowded TCP table): every idle check worker takes a share.
+        server.checks.wakeIdle(true);
     }
 }
 
