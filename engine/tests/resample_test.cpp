@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "engine/painting/inline_image.h"
 
@@ -181,28 +182,33 @@ TEST(InlineImageTest, AStretchedImageIsQtsDrawWithoutWakingAnotherThread) {
          1,
          QRect(20, 30, 150, 200)},
     };
+    // Every inline draw comes before Qt's own: a pool thread Qt woke for its draw may still be
+    // going back to sleep during the next draw and would be counted against it.
     long woken = 0;
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        auto draw = [&](bool inline_) {
-            QImage img = noise(QSize(260, 320), QImage::Format_ARGB32_Premultiplied, 4);
-            QPainter p(&img);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.setOpacity(k.opacity);
-            if (k.clip)
-                p.setClipRect(*k.clip);
-            p.setTransform(k.transform);
-            const long before = othersSwitches();
-            if (inline_)
-                drawImageInline(p, k.target, k.image, k.source);
-            else
-                p.drawImage(k.target, k.image, k.source);
-            p.end();
-            if (inline_)
-                woken += othersSwitches() - before;
-            return img;
-        };
-        EXPECT_TRUE(draw(true) == draw(false));
+    auto draw = [&](const Case& k, bool inline_) {
+        QImage img = noise(QSize(260, 320), QImage::Format_ARGB32_Premultiplied, 4);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setOpacity(k.opacity);
+        if (k.clip)
+            p.setClipRect(*k.clip);
+        p.setTransform(k.transform);
+        const long before = othersSwitches();
+        if (inline_)
+            drawImageInline(p, k.target, k.image, k.source);
+        else
+            p.drawImage(k.target, k.image, k.source);
+        p.end();
+        if (inline_)
+            woken += othersSwitches() - before;
+        return img;
+    };
+    std::vector<QImage> inlined;
+    for (const Case& k : cases)
+        inlined.push_back(draw(k, true));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(inlined[i] == draw(cases[i], false));
     }
     EXPECT_EQ(woken, 0);
 }
