@@ -1,7 +1,7 @@
 // Frames of the connected connection page at 1280 × 880: the mascot animating and the speed
-// card taking a new traffic sample once a second (every 60 frames). Reports the slowest frame
-// (by its thread's CPU time) beside the mean, and how many repaint boundaries a sample adds to
-// its frame.
+// card taking a new traffic sample once a second (every 60 frames), also with an assistive
+// tool listening (the semantics tree kept). Reports the slowest frame (by its thread's CPU
+// time) beside the mean, and how many repaint boundaries a sample adds to its frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,7 +31,7 @@ using namespace velquin;
 using engine::make;
 using namespace std::chrono_literals;
 
-void BM_ConnectedPageFrame(benchmark::State& state) {
+void connectedPageFrames(benchmark::State& state, bool assistiveTool) {
     engine::ensureGuiApplication();
     if (!bench::appAssetsFound(state))
         return;
@@ -42,6 +42,9 @@ void BM_ConnectedPageFrame(benchmark::State& state) {
     engine::ViewTester t({1280, 880});
     t.pumpView(velquin::testing::withAppScopes(*w.container, make<SimpleConnectionView>(),
                                                {.size = engine::Size{1280, 880}}));
+    if (assistiveTool) {
+        t.semantics();
+    }
     t.pump(100ms);
     int frames = 0;
     double slowest = 0;
@@ -71,6 +74,14 @@ void BM_ConnectedPageFrame(benchmark::State& state) {
     state.counters["frame_repaints"] = otherMean;
     state.counters["tick_extra_repaints"] = (tickRepaints - 2 * otherMean * ticks) / ticks;
 }
+void BM_ConnectedPageFrame(benchmark::State& state) {
+    connectedPageFrames(state, false);
+}
 BENCHMARK(BM_ConnectedPageFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+void BM_ConnectedPageFrameWithAssistiveTool(benchmark::State& state) {
+    connectedPageFrames(state, true);
+}
+BENCHMARK(BM_ConnectedPageFrameWithAssistiveTool)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace

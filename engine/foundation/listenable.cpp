@@ -1,6 +1,7 @@
 #include "engine/foundation/listenable.h"
 
 #include <algorithm>
+#include <array>
 
 namespace engine {
 
@@ -19,14 +20,28 @@ bool ChangeNotifier::hasListeners() const {
 }
 
 void ChangeNotifier::notifyListeners() {
-    // A snapshot, so listeners may add or remove listeners (or themselves) while we run; a
-    // listener removed during this round is skipped.
-    auto snapshot = listeners_;
-    for (const Entry& e : snapshot) {
-        bool still = std::any_of(listeners_.begin(), listeners_.end(),
-                                 [&](const Entry& x) { return x.id == e.id; });
-        if (still)
-            (*e.fn)();
+    // The ids of this round, so listeners may add or remove listeners (or themselves) while we
+    // run: one added waits for the next round, one removed is skipped. A running animation
+    // notifies every frame, mostly a few listeners: their ids fit on the stack.
+    constexpr size_t kOnStack = 16;
+    std::array<ListenerId, kOnStack> onStack;
+    std::vector<ListenerId> onHeap;
+    ListenerId* ids = onStack.data();
+    const size_t count = listeners_.size();
+    if (count > kOnStack) {
+        onHeap.resize(count);
+        ids = onHeap.data();
+    }
+    for (size_t i = 0; i < count; ++i)
+        ids[i] = listeners_[i].id;
+    for (size_t i = 0; i < count; ++i) {
+        auto it = std::find_if(listeners_.begin(), listeners_.end(),
+                               [id = ids[i]](const Entry& x) { return x.id == id; });
+        if (it == listeners_.end())
+            continue;
+        // Held while it runs: it may remove itself.
+        const std::shared_ptr<std::function<void()>> fn = it->fn;
+        (*fn)();
     }
 }
 

@@ -254,6 +254,25 @@ void RenderAnimatedOpacity::paint(PaintingContext& context, Offset offset) {
 
 // ---- Transform ----
 
+namespace {
+// Whether anything below `node` becomes a semantics node of its own, whose place a transform
+// above it moves. A node's place is its own box's, so a transform over a subtree without
+// one (an animated picture) leaves the semantics tree as it was.
+bool makesSemanticsNodesBelow(const RenderObject& node) {
+    bool found = false;
+    node.visitChildren([&](RenderObject& child) {
+        if (found)
+            return;
+        SemanticsConfiguration c;
+        child.describeSemanticsConfiguration(c);
+        if (c.isHidden)
+            return;
+        found = c.hasContent() || c.isSemanticBoundary || makesSemanticsNodesBelow(child);
+    });
+    return found;
+}
+}  // namespace
+
 void RenderTransform::set(Matrix m, std::optional<Offset> origin,
                           std::optional<Alignment> alignment, bool transformHitTests) {
     transformHitTests_ = transformHitTests;
@@ -263,7 +282,8 @@ void RenderTransform::set(Matrix m, std::optional<Offset> origin,
     origin_ = origin;
     alignment_ = alignment;
     markNeedsPaint();
-    markNeedsSemanticsUpdate();
+    if (owner() && owner()->semanticsEnabled() && makesSemanticsNodesBelow(*this))
+        markNeedsSemanticsUpdate();
 }
 
 Matrix RenderTransform::effectiveTransform() const {

@@ -1,21 +1,30 @@
 // The connect controls and the current-line card on screen over the account tests' service
 // double: signed out they send the user to sign-in, signed in they offer to connect, a
-// running connection offers to stop, and the mode switch stores the chosen mode.
+// running connection offers to stop, and the mode switch stores the chosen mode. The whole
+// page, connected, spends its frames on the looping mascot alone.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <typeinfo>
 
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/app_localizations_scope.h"
 #include "app/providers/app.h"
 #include "app/providers/config.h"
 #include "app/providers/tests/account_fixture.h"
+#include "app/ui/pobbi_mascot.h"
+#include "app/views/simple/connection.h"
 #include "app/views/simple/connection_card.h"
 #include "app/views/simple/connection_control.h"
 #include "app/views/simple/membership_card.h"
+#include "app/views/simple/speed_card.h"
 #include "app/views/tests/app_scopes.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
+#include "engine/views/host.h"
 #include "orlith_ui/media_query.h"
 #include "orlith_ui/theme.h"
 #include "reactive/views/consumer.h"
@@ -108,6 +117,85 @@ TEST_F(ConnectionViewTest, ModeSwitchStoresTheMode) {
     w.loop.runUntilIdle();
     t.pump(100ms);
     EXPECT_EQ(w.container->read(patchClashConfigProvider).mode, Mode::global);
+}
+
+// Connected and idle, a frame rebuilds views only inside the looping mascot, lays nothing out
+// and builds no semantics tree (with an assistive tool listening); a traffic sample, once a
+// second, rebuilds only inside the speed card.
+TEST_F(ConnectionViewTest, AConnectedPagesFramesChangeOnlyTheMascotAndTheSpeedCard) {
+    w.run(w.account().login("demo@velquin.test", "pass"));
+    w.container->notifier(runTimeProvider).setState(int64_t(1));
+    w.container->notifier(coreStatusProvider).setState(CoreStatus::connected);
+    engine::ViewTester page({1280, 880});
+    page.pumpView(testing::withAppScopes(*w.container, make<SimpleConnectionView>(),
+                                         {.size = engine::Size{1280, 880}}));
+    page.semantics();
+    page.pump(2s);
+    engine::Element* mascot = page.find(page.findByType<PobbiMascot>());
+    engine::Element* card = page.find(page.findByType<SimpleNetworkSpeedCard>());
+    ASSERT_NE(mascot, nullptr);
+    ASSERT_NE(card, nullptr);
+    auto within = [](engine::Element* e, engine::Element* root) {
+        for (; e; e = e->parent()) {
+            if (e == root) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // Every element's view: an element given a new one was rebuilt or updated.
+    auto views = [&page] {
+        std::map<engine::Element*, const engine::View*> out;
+        for (engine::Element* e : page.findAll([](engine::Element&) { return true; })) {
+            out[e] = &e->view();
+        }
+        return out;
+    };
+    auto changedOutside = [&](const auto& before, std::initializer_list<engine::Element*> roots) {
+        std::vector<QString> out;
+        for (const auto& [e, view] : views()) {
+            auto it = before.find(e);
+            if (it != before.end() && it->second == view) {
+                continue;
+            }
+            if (std::none_of(roots.begin(), roots.end(), [&](auto* r) { return within(e, r); })) {
+                out.push_back(QString::fromUtf8(typeid(*view).name()));
+            }
+        }
+        return out;
+    };
+    const engine::FrameStats& stats = page.host().pipeline().stats();
+    const int frames = page.framesRun();
+    const int layouts = stats.layouts;
+    const int semanticsBuilds = stats.semanticsBuilds;
+    // Nothing else moves either (no spinner, carousel or hover effect): the frames draw
+    // within the mascot's stage alone.
+    const QRect stage =
+        page.globalRect(page.find(page.findByKey(engine::valueKey("connection-mascot-stage"))))
+            .toAlignedRect()
+            .adjusted(-2, -2, 2, 2);
+    page.render();
+    int mascotChanges = 0;
+    for (int i = 0; i < 30; ++i) {
+        const auto before = views();
+        page.pump(16ms);
+        page.render();
+        mascotChanges += views() != before;
+        EXPECT_EQ(changedOutside(before, {mascot}), std::vector<QString>()) << "frame " << i;
+        const QRect drawn = page.host().lastRasterArea();
+        EXPECT_TRUE(stage.contains(drawn) || drawn.isEmpty()) << "frame " << i;
+    }
+    EXPECT_GE(page.framesRun() - frames, 28);
+    EXPECT_GT(mascotChanges, 25);
+    EXPECT_EQ(stats.layouts, layouts);
+    EXPECT_EQ(stats.semanticsBuilds, semanticsBuilds);
+
+    const auto before = views();
+    w.container->notifier(trafficsProvider).addTraffic(Traffic{1.0e5, 2.0e6});
+    page.pump(16ms);
+    page.pump(16ms);
+    EXPECT_EQ(changedOutside(before, {mascot, card}), std::vector<QString>());
+    EXPECT_FALSE(changedOutside(before, {mascot}).empty());  // the card shows the sample
 }
 
 }  // namespace
