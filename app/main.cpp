@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -108,6 +109,12 @@ base::Task<void> openSettingsProtection(platform::SecureStorage& storage) {
     }
 }
 
+// The opening started ahead of start-up, if any.
+std::optional<base::Task<void>>& preparedProtection() {
+    static std::optional<base::Task<void>> opening;
+    return opening;
+}
+
 QString stackOf(const std::exception_ptr&) {
     // C++ exceptions carry no stack; the guard says so rather than inventing one.
     return QStringLiteral("(none)");
@@ -163,7 +170,11 @@ base::Task<void> runStartup(std::vector<std::string> args, AppHost& host) {
     try {
         const std::filesystem::path home = co_await appPath().homeDirPath();
         StartupJoins& joins = startupJoins();
-        co_await openSettingsProtection(joins.secureStorage());
+        // The keyring is asked for the settings' key beside the configuration's load (or
+        // sooner, by the host); the settings are first read by the sequencer, which waits for it.
+        prepareSettingsProtection();
+        base::Task<void> protection = std::move(*preparedProtection());
+        preparedProtection().reset();
         PlatformConfigLoader loader(
             home, [] { return builtInConfigText(); },
             [](const std::string& text) { commonPrint.log(text, base::LogLevel::warning); },
@@ -174,6 +185,7 @@ base::Task<void> runStartup(std::vector<std::string> args, AppHost& host) {
         co_await NativeBridge::init();
         const int64_t windowsVersion = co_await systemFacade().init();
         joins.install(home);
+        co_await std::move(protection);
         reactive::Container* container = co_await bootstrap().init(windowsVersion);
         co_await attachHttpRouting(*container, joins.assetsDir());
         joins.attach(*container);
@@ -191,6 +203,12 @@ base::Task<void> runStartup(std::vector<std::string> args, AppHost& host) {
         [] { return exitAfterInitFailure(); }, failure)));
     if (Window* w = window()) {
         w->showInitFailure([] { exitAfterInitFailure().detach(); }).detach();
+    }
+}
+
+void prepareSettingsProtection() {
+    if (!preparedProtection()) {
+        preparedProtection().emplace(openSettingsProtection(startupJoins().secureStorage()));
     }
 }
 

@@ -28,6 +28,11 @@ void main(std::vector<std::string> args, AppHost& host);
 // The start-up itself; done once the root view or the error view is started.
 base::Task<void> runStartup(std::vector<std::string> args, AppHost& host);
 
+// Asks the keyring for the settings' key ahead of `main`, so that it answers while the host
+// sets the window up; `main` waits for it where the settings are first read. Needs the Qt
+// application and the UI thread's executor; optional.
+void prepareSettingsProtection();
+
 // For a start that an instance already running did not take (it is stopped or stuck): the
 // start-up error page with the app's sentence for it, in the system's language, and no Clear
 // data (the data is the other instance's); it exits when closed. Returns at once.

@@ -121,9 +121,6 @@ int main(int argc, char** argv) {
     }
     velquin::host::holdTermination();
 
-    // The system's trust store (and OpenSSL's first use) is set up on the HTTP thread beside the
-    // window's set-up, so it is ready when the account is first asked for.
-    velquin::net::prepareCurlEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velquin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velquin VPN"));
@@ -132,6 +129,8 @@ int main(int argc, char** argv) {
     // Reading the system's font list takes milliseconds; done on a worker while the window and
     // the app are set up, the first frame finds it read.
     base::onWorker([] { QFontDatabase::families(); }).detach();
+    // The keyring answers while the window is set up.
+    velquin::prepareSettingsProtection();
 
     auto window = std::make_unique<engine::WindowHost>(engine::Size(1280, 720));
     window->onPresented = [] { velquin::startup_trace::framePresented(); };
@@ -171,6 +170,10 @@ int main(int argc, char** argv) {
     }
     velquin::host::routeTerminationToTheApp(&app);
 
+    // libcurl, the system's trust store (and OpenSSL's first use) are set up on the HTTP thread
+    // while start-up waits on the keyring, so they are ready when the account is first asked
+    // for; not sooner, as the window's set-up opens plug-ins, one library at a time.
+    velquin::net::prepareCurlEngine();
     WindowAppHost host(*window);
     if (notTaken) {
         velquin::showInstanceNotAnswering(host);

@@ -89,6 +89,7 @@ public:
         fs::remove_all(dir_);
     }
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     const std::string& digest() const { return digest_; }
 
 private:
@@ -184,6 +185,7 @@ public:
         ::waitpid(pid_, nullptr, 0);
     }
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
 
 private:
     void run() {
@@ -255,6 +257,22 @@ private:
     pid_t pid_ = -1;
 };
 
+// The processor time all threads of a process have used so far, in nanoseconds: the server's
+// own cost of the pings, which a machine busy with other work changes far less than latency.
+double processorNs(pid_t pid) {
+    double total = 0;
+    const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator(tasks, ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        double ns = 0;
+        if (in >> ns) {
+            total += ns;
+        }
+    }
+    return total;
+}
+
 Service& service() {
     static Service s;
     return s;
@@ -265,76 +283,135 @@ PeerServer& peer() {
     return p;
 }
 
-void pingLatency(benchmark::State& state, int port, bool keepAlive) {
+// A server under test: where it listens and the process whose processor time it uses.
+struct Target {
+    int port;
+    pid_t pid;
+};
+
+// The pings of one round against one server: latencies in microseconds and the server's
+// processor time in nanoseconds.
+struct Pings {
+    std::vector<double> latencies;
+    double serverNs = 0;
+    bool failed = false;
+
+    double at(double q) const {
+        return latencies[static_cast<std::size_t>(q * static_cast<double>(latencies.size() - 1))];
+    }
+};
+
+// 50 clients at once, 200 pings each; `into` gathers the rounds of one benchmark.
+void pingRound(const Target& target, bool keepAlive, Pings& into) {
     const int clients = 50;
     const int perClient = 200;
-    std::string request = "GET /ping?coreSha256=" + service().digest() +
-                          " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
-                          (keepAlive ? "" : "Connection: close\r\n") + "\r\n";
-    std::vector<double> all;
-    for (auto _ : state) {
-        std::vector<std::vector<double>> latencies(clients);
-        std::vector<std::thread> threads;
-        std::atomic<int> failures{0};
-        // Every kept-alive client is connected and answered once before the first timed ping:
-        // the figures are those of 50 clients at once, not of connections trickling in.
-        std::latch ready(clients);
-        for (int c = 0; c < clients; ++c) {
-            threads.emplace_back([&, c] {
-                int fd = keepAlive ? connectTo(port) : -1;
-                if (keepAlive && !roundTrip(fd, request)) {
+    const std::string request = "GET /ping?coreSha256=" + service().digest() +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                                (keepAlive ? "" : "Connection: close\r\n") + "\r\n";
+    const double serverBefore = processorNs(target.pid);
+    std::vector<std::vector<double>> latencies(clients);
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    // Every kept-alive client is connected and answered once before the first timed ping:
+    // the figures are those of 50 clients at once, not of connections trickling in.
+    std::latch ready(clients);
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            int fd = keepAlive ? connectTo(target.port) : -1;
+            if (keepAlive && !roundTrip(fd, request)) {
+                ++failures;
+            }
+            ready.arrive_and_wait();
+            for (int i = 0; i < perClient; ++i) {
+                auto t0 = std::chrono::steady_clock::now();
+                if (!keepAlive) {
+                    fd = connectTo(target.port);
+                }
+                if (!roundTrip(fd, request)) {
                     ++failures;
                 }
-                ready.arrive_and_wait();
-                for (int i = 0; i < perClient; ++i) {
-                    auto t0 = std::chrono::steady_clock::now();
-                    if (!keepAlive) {
-                        fd = connectTo(port);
-                    }
-                    if (!roundTrip(fd, request)) {
-                        ++failures;
-                    }
-                    if (!keepAlive) {
-                        ::close(fd);
-                    }
-                    latencies[c].push_back(std::chrono::duration<double, std::micro>(
-                                               std::chrono::steady_clock::now() - t0)
-                                               .count());
-                }
-                if (keepAlive) {
+                if (!keepAlive) {
                     ::close(fd);
                 }
-            });
-        }
-        for (auto& t : threads) {
-            t.join();
-        }
-        if (failures) {
-            state.SkipWithError("a ping failed");
-        }
-        for (auto& l : latencies) {
-            all.insert(all.end(), l.begin(), l.end());
-        }
+                latencies[c].push_back(
+                    std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                        .count());
+            }
+            if (keepAlive) {
+                ::close(fd);
+            }
+        });
     }
-    std::sort(all.begin(), all.end());
-    auto at = [&](double q) { return all[static_cast<std::size_t>(q * (all.size() - 1))]; };
-    state.counters["p50_us"] = at(0.50);
-    state.counters["p99_us"] = at(0.99);
-    state.counters["pings"] =
-        benchmark::Counter(static_cast<double>(all.size()), benchmark::Counter::kIsRate);
+    for (auto& t : threads) {
+        t.join();
+    }
+    into.serverNs += processorNs(target.pid) - serverBefore;
+    into.failed = into.failed || failures != 0;
+    for (auto& l : latencies) {
+        into.latencies.insert(into.latencies.end(), l.begin(), l.end());
+    }
+}
+
+void report(benchmark::State& state, Pings& pings, const std::string& prefix) {
+    std::sort(pings.latencies.begin(), pings.latencies.end());
+    state.counters[prefix + "p50_us"] = pings.at(0.50);
+    state.counters[prefix + "p99_us"] = pings.at(0.99);
+    // Per ping, as the peer pays it too: the whole server process, every thread.
+    state.counters[prefix + "server_cpu_us"] =
+        pings.serverNs / 1000.0 / static_cast<double>(pings.latencies.size());
+}
+
+// The peer's figures alone.
+void peerPings(benchmark::State& state, bool keepAlive) {
+    Pings pings;
+    for (auto _ : state) {
+        pingRound({peer().port(), peer().pid()}, keepAlive, pings);
+    }
+    if (pings.failed) {
+        state.SkipWithError("a ping failed");
+        return;
+    }
+    report(state, pings, "");
+}
+
+// The helper's figures, and their ratios to the peer's from rounds run in turn with the
+// helper's, the order swapped every iteration: a machine busy with other work weighs on both
+// alike, which it does not when one runs all its rounds before the other.
+void helperPings(benchmark::State& state, bool keepAlive) {
+    Pings helper;
+    Pings other;
+    bool helperFirst = true;
+    for (auto _ : state) {
+        if (helperFirst) {
+            pingRound({service().port(), service().pid()}, keepAlive, helper);
+        }
+        pingRound({peer().port(), peer().pid()}, keepAlive, other);
+        if (!helperFirst) {
+            pingRound({service().port(), service().pid()}, keepAlive, helper);
+        }
+        helperFirst = !helperFirst;
+    }
+    if (helper.failed || other.failed) {
+        state.SkipWithError("a ping failed");
+        return;
+    }
+    report(state, helper, "");
+    report(state, other, "peer_");
+    state.counters["p50_over_peer"] = helper.at(0.50) / other.at(0.50);
+    state.counters["p99_over_peer"] = helper.at(0.99) / other.at(0.99);
 }
 
 void BM_Ping50ClientsKeepAlive(benchmark::State& state) {
-    pingLatency(state, service().port(), true);
+    helperPings(state, true);
 }
 void BM_Ping50ClientsNewConnection(benchmark::State& state) {
-    pingLatency(state, service().port(), false);
+    helperPings(state, false);
 }
 void BM_PeerPing50ClientsKeepAlive(benchmark::State& state) {
-    pingLatency(state, peer().port(), true);
+    peerPings(state, true);
 }
 void BM_PeerPing50ClientsNewConnection(benchmark::State& state) {
-    pingLatency(state, peer().port(), false);
+    peerPings(state, false);
 }
 BENCHMARK(BM_Ping50ClientsKeepAlive)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PeerPing50ClientsKeepAlive)

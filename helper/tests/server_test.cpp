@@ -10,10 +10,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +212,45 @@ TEST(ServerTest, WaitingConnectionsAreBoundedOldestFirst) {
         EXPECT_TRUE(closedByServer(fd, &received));
         EXPECT_EQ(received.rfind("HTTP/1.1 200 OK", 0), 0u) << received;
     }
+}
+
+// Connections that arrive together are accepted and checked together, past the bound of
+// checks at once too; none of them is left waiting for a later connection.
+TEST(ServerTest, ABurstOfConnectionsIsServedWhole) {
+    InProcessServer server({60000, 60000, 10000});
+    const std::string request =
+        "GET /logs HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    std::vector<int> burst;
+    for (std::size_t i = 0; i < server.config.maxPendingChecks + 36; ++i) {
+        burst.push_back(connectTo(server.port, request));
+        ASSERT_GE(burst.back(), 0) << i;
+    }
+    for (std::size_t i = 0; i < burst.size(); ++i) {
+        std::string received;
+        EXPECT_TRUE(closedByServer(burst[i], &received)) << i;
+        EXPECT_EQ(received.rfind("HTTP/1.1 200 OK", 0), 0u) << i << ": " << received;
+    }
+}
+
+// A client that asks to close but has sent more than its request still gets its reply and a
+// clean end, not a reset: the server lingers only then. The request fills the first read
+// exactly, so what follows is still unread in the system's buffer.
+TEST(ServerTest, AClosingClientThatSentMoreGetsItsReplyAndACleanEnd) {
+    InProcessServer server({60000, 60000, 10000});
+    std::string request = "GET /logs HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nX-Pad: ";
+    request.append(1024 - request.size() - 4, 'p').append("\r\n\r\n");
+    ASSERT_EQ(request.size(), 1024u);
+    int fd = connectTo(server.port, request + std::string(16 * 1024, 'x'));
+    ASSERT_GE(fd, 0);
+    std::string received;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+        received.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(n, 0) << std::strerror(errno);
+    EXPECT_EQ(received.rfind("HTTP/1.1 200 OK", 0), 0u) << received;
+    ::close(fd);
 }
 
 os::Ipv4Endpoint endpointOf(int fd, bool peer) {

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/completer.h"
@@ -158,49 +159,67 @@ public:
 
     base::Task<std::optional<std::string>> read(std::string key) override {
         QDBusConnection bus = connection();
-        // The type QtKeychain stores text under first, then the one for binary data.
-        for (const char* type : {"plaintext", "base64"}) {
-            Attributes attributes = attributesOf(key);
-            attributes.insert(QStringLiteral("type"), QLatin1String(type));
-            const Paths items = co_await unlockedItems(bus, attributes);
-            if (items.isEmpty())
-                continue;
-            std::shared_ptr<Session> session = co_await sessionOn(bus);
-            QDBusMessage reply;
-            bool stale = false;
-            try {
-                reply = co_await getSecret(bus, items.first(), *session);
-            } catch (const SecureStorageError&) {
-                stale = session->reused;
-                if (!stale)
-                    throw;
+        // The session is opened beside the search, not after it: the service's key exchange is
+        // the slowest step of a first read, and the session is kept for the later ones anyway.
+        base::Task<std::shared_ptr<Session>> opening = sessionOn(bus);
+        Paths items;
+        const char* type = nullptr;
+        std::exception_ptr failure;
+        try {
+            // The type QtKeychain stores text under first, then the one for binary data.
+            for (const char* t : {"plaintext", "base64"}) {
+                Attributes attributes = attributesOf(key);
+                attributes.insert(QStringLiteral("type"), QLatin1String(t));
+                items = co_await unlockedItems(bus, attributes);
+                if (!items.isEmpty()) {
+                    type = t;
+                    break;
+                }
             }
-            if (stale) {
-                // The service may have ended a session kept from before: once more, in a new one.
-                session_.reset();
-                session = co_await sessionOn(bus);
-                reply = co_await getSecret(bus, items.first(), *session);
-            }
-            if (reply.arguments().isEmpty())
-                throw SecureStorageError("the Secret Service sent no secret");
-            WireSecret wire;
-            reply.arguments().first().value<QDBusArgument>() >> wire;
-            ss::EncryptedSecret encrypted{
-                ss::Bytes(spanOf(wire.parameters).begin(), spanOf(wire.parameters).end()),
-                ss::Bytes(spanOf(wire.value).begin(), spanOf(wire.value).end())};
-            ss::SecretBytes plain = session->key->decrypt(encrypted);
-            if (std::string(type) == "base64") {
-                QByteArray encoded(reinterpret_cast<const char*>(plain.data()),
-                                   static_cast<qsizetype>(plain.size()));
-                QByteArray decoded = QByteArray::fromBase64(encoded);
-                std::string value(decoded.constData(), static_cast<std::size_t>(decoded.size()));
-                ss::wipe(encoded.data(), static_cast<std::size_t>(encoded.size()));
-                ss::wipe(decoded.data(), static_cast<std::size_t>(decoded.size()));
-                co_return value;
-            }
-            co_return std::string(reinterpret_cast<const char*>(plain.data()), plain.size());
+        } catch (...) {
+            failure = std::current_exception();
         }
-        co_return std::nullopt;
+        if (failure || type == nullptr) {
+            // Nothing of the opening runs on past the read; without an item it is not needed.
+            co_await settle(std::move(opening));
+            if (failure)
+                std::rethrow_exception(failure);
+            co_return std::nullopt;
+        }
+        std::shared_ptr<Session> session = co_await std::move(opening);
+        QDBusMessage reply;
+        bool stale = false;
+        try {
+            reply = co_await getSecret(bus, items.first(), *session);
+        } catch (const SecureStorageError&) {
+            stale = session->reused;
+            if (!stale)
+                throw;
+        }
+        if (stale) {
+            // The service may have ended a session kept from before: once more, in a new one.
+            session_.reset();
+            session = co_await sessionOn(bus);
+            reply = co_await getSecret(bus, items.first(), *session);
+        }
+        if (reply.arguments().isEmpty())
+            throw SecureStorageError("the Secret Service sent no secret");
+        WireSecret wire;
+        reply.arguments().first().value<QDBusArgument>() >> wire;
+        ss::EncryptedSecret encrypted{
+            ss::Bytes(spanOf(wire.parameters).begin(), spanOf(wire.parameters).end()),
+            ss::Bytes(spanOf(wire.value).begin(), spanOf(wire.value).end())};
+        ss::SecretBytes plain = session->key->decrypt(encrypted);
+        if (std::string(type) == "base64") {
+            QByteArray encoded(reinterpret_cast<const char*>(plain.data()),
+                               static_cast<qsizetype>(plain.size()));
+            QByteArray decoded = QByteArray::fromBase64(encoded);
+            std::string value(decoded.constData(), static_cast<std::size_t>(decoded.size()));
+            ss::wipe(encoded.data(), static_cast<std::size_t>(encoded.size()));
+            ss::wipe(decoded.data(), static_cast<std::size_t>(decoded.size()));
+            co_return value;
+        }
+        co_return std::string(reinterpret_cast<const char*>(plain.data()), plain.size());
     }
 
     base::Task<void> write(std::string key, std::string value) override {
@@ -325,16 +344,40 @@ private:
     }
 
     // One encrypted session for every secret on this connection, as the service intends: a
-    // key exchange per secret would cost a round trip and two exponentiations each time.
+    // key exchange per secret would cost a round trip and two exponentiations each time. Reads
+    // at once (start-up makes two) share the one being opened.
     base::Task<std::shared_ptr<Session>> sessionOn(QDBusConnection bus) {
         if (session_ && session_->bus.name() == bus.name()) {
             session_->reused = true;
             co_return session_;
         }
+        if (opening_)
+            co_return co_await opening_->task();
+        base::Completer<std::shared_ptr<Session>> opened;
+        opening_ = opened;
         auto session = std::make_shared<Session>(bus);
-        co_await open(*session);
+        std::exception_ptr failure;
+        try {
+            co_await open(*session);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        opening_.reset();
+        if (failure) {
+            opened.fail(failure);
+            std::rethrow_exception(failure);
+        }
         session_ = session;
+        opened.complete(session);
         co_return session;
+    }
+
+    static base::Task<void> settle(base::Task<std::shared_ptr<Session>> opening) {
+        try {
+            co_await std::move(opening);
+        } catch (const std::exception&) {
+            // whoever needs the session sees the failure
+        }
     }
 
     static base::Task<QDBusMessage> getSecret(QDBusConnection bus, QDBusObjectPath item,
@@ -447,6 +490,7 @@ private:
     QString connectionName_;
     bool connected_ = false;
     std::shared_ptr<Session> session_;
+    std::optional<base::Completer<std::shared_ptr<Session>>> opening_;
 };
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -222,6 +223,27 @@ protected:
         return reply.arguments().first().value<QDBusVariant>().variant();
     }
 
+    // Records the bus from here on (dbus-monitor); false when it cannot.
+    bool monitorBus() {
+        if (!onPath("dbus-monitor"))
+            return false;
+        monitor_ = spawn({"dbus-monitor", "--address", bus_->address(), "--binary"}, "",
+                         (dir_ / "bus.bin").string());
+        return true;
+    }
+    std::string captured() const {
+        std::ifstream in(dir_ / "bus.bin", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Until the monitor has seen a search for `key` through `storage`: it has seen what went
+    // before.
+    bool monitorSees(SecureStorage& storage, const std::string& key) {
+        return waitFor([&] {
+            run(storage.read(key));
+            return captured().find(key) != std::string::npos;
+        });
+    }
+
     void lockLogin() {
         const QList<QDBusObjectPath> login{
             QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login"))};
@@ -289,31 +311,44 @@ TEST_F(KeyringTest, WritesReadsOverwritesAndRemovesInTheItemsQtKeychainKeeps) {
 }
 
 TEST_F(KeyringTest, TheSecretNeverCrossesTheBusInTheClear) {
-    if (!onPath("dbus-monitor"))
+    if (!monitorBus())
         GTEST_SKIP() << "dbus-monitor is not installed";
-    const fs::path capture = dir_ / "bus.bin";
-    monitor_ =
-        spawn({"dbus-monitor", "--address", bus_->address(), "--binary"}, "", capture.string());
-    auto captured = [&] {
-        std::ifstream in(capture, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
     auto storage = makeKeychainSecureStorage("Velquin VPN test");
-    // The monitor listens once it has seen a search for this key.
-    ASSERT_TRUE(waitFor([&] {
-        run(storage->read("monitor-ready"));
-        return captured().find("monitor-ready") != std::string::npos;
-    }));
+    ASSERT_TRUE(monitorSees(*storage, "monitor-ready"));
     const std::string secret = "plain-secret-4f1c9e";
     run(storage->write("session", secret));
     EXPECT_EQ(run(storage->read("session")), secret);
-    ASSERT_TRUE(waitFor([&] {
-        run(storage->read("monitor-done"));
-        return captured().find("monitor-done") != std::string::npos;
-    }));
+    ASSERT_TRUE(monitorSees(*storage, "monitor-done"));
     const std::string bus = captured();
     EXPECT_NE(bus.find("dh-ietf1024-sha256-aes128-cbc-pkcs7"), std::string::npos);
     EXPECT_EQ(bus.find(secret), std::string::npos);
+}
+
+TEST_F(KeyringTest, ReadsAtOnceShareTheSessionBeingOpened) {
+    if (!monitorBus())
+        GTEST_SKIP() << "dbus-monitor is not installed";
+    auto sessionsOpened = [&] {
+        const std::string bus = captured();
+        int n = 0;
+        for (size_t at = bus.find("OpenSession"); at != std::string::npos;
+             at = bus.find("OpenSession", at + 1))
+            ++n;
+        return n;
+    };
+    auto writer = makeKeychainSecureStorage("Velquin VPN test");
+    run(writer->write("one", "1"));
+    run(writer->write("two", "2"));
+    ASSERT_TRUE(monitorSees(*writer, "monitor-ready"));
+    const int before = sessionsOpened();
+
+    // Its own connection, with no session yet.
+    auto reader = makeKeychainSecureStorage("Velquin VPN test");
+    base::Task<std::optional<std::string>> one = reader->read("one");
+    base::Task<std::optional<std::string>> two = reader->read("two");
+    EXPECT_EQ(run(std::move(one)), "1");
+    EXPECT_EQ(run(std::move(two)), "2");
+    ASSERT_TRUE(monitorSees(*reader, "monitor-done"));
+    EXPECT_EQ(sessionsOpened() - before, 1);
 }
 
 TEST_F(KeyringTest, ALockedKeyringThatStaysLockedFailsInsteadOfLookingEmpty) {

@@ -322,14 +322,14 @@ public:
             std::lock_guard lock(mutex_);
             incoming_.push_back(std::move(t));
         }
-        curl_multi_wakeup(multi_);
+        wake();
     }
     void cancel(uint64_t id) {
         {
             std::lock_guard lock(mutex_);
             cancels_.push_back(id);
         }
-        curl_multi_wakeup(multi_);
+        wake();
     }
     // Pools are closed on the I/O thread, where their connections live.
     void releaseShare(CURLSH* share) {
@@ -337,30 +337,49 @@ public:
             std::lock_guard lock(mutex_);
             shares_.push_back(share);
         }
-        curl_multi_wakeup(multi_);
+        wake();
     }
     // Reads the system roots on the I/O thread ahead of the first secure connection.
     void prepareRoots() {
         prepareRoots_ = true;
-        curl_multi_wakeup(multi_);
+        wake();
     }
     void cancelClient(uint64_t clientId) {
         {
             std::lock_guard lock(mutex_);
             clientCancels_.push_back(clientId);
         }
-        curl_multi_wakeup(multi_);
+        wake();
     }
 
 private:
+    // Before the thread has its multi handle there is no poll to wake.
+    void wake() {
+        CURLM* multi = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            multi = multi_;
+        }
+        if (multi != nullptr)
+            curl_multi_wakeup(multi);
+    }
+
+    // libcurl is opened on the I/O thread: the caller (start-up, before the window) does not
+    // wait for it. Work handed over meanwhile is found by the thread's first turn.
     Engine() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        multi_ = curl_multi_init();
-        thread_ = std::thread([this] { run(); });
+        thread_ = std::thread([this] {
+            curl_global_init(CURL_GLOBAL_DEFAULT);
+            CURLM* multi = curl_multi_init();
+            {
+                std::lock_guard lock(mutex_);
+                multi_ = multi;
+            }
+            run();
+        });
     }
     ~Engine() {
         stopping_ = true;
-        curl_multi_wakeup(multi_);
+        wake();
         thread_.join();
         for (CURLSH* share : shares_)
             curl_share_cleanup(share);
@@ -602,7 +621,7 @@ private:
             finish(id, clientError(Type::cancelled, "The client was closed"));
     }
 
-    CURLM* multi_ = nullptr;
+    CURLM* multi_ = nullptr;  // set once by the I/O thread, under mutex_
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> prepareRoots_{false};

@@ -126,8 +126,8 @@ struct CurlClientOptions {
 
 std::shared_ptr<HttpClient> makeCurlHttpClient(CurlClientOptions options = {});
 
-// Starts the I/O thread and has it read the system's roots now, while the caller goes on:
-// the first secure connection then does not wait for the bundle to be parsed.
+// Starts the I/O thread and has it open libcurl and read the system's roots now, while the
+// caller goes on: the first secure connection then does not wait for the bundle to be parsed.
 void prepareCurlEngine();
 
 }  // namespace velquin::net

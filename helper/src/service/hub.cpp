@@ -539,10 +539,10 @@ public:
     BlockingPool& operator=(const BlockingPool&) = delete;
     ~BlockingPool() { join(); }
 
-    // `work` may be move-only.
+    // `work` may be move-only; see push() for `wake`.
     template <typename Fn>
-    void post(Fn work) {
-        push(new FnTask<Fn>(std::move(work)), true);
+    void post(Fn work, bool wake = true) {
+        push(new FnTask<Fn>(std::move(work)), wake);
     }
 
     // Without `wake`, an idle thread takes the task only at the next wakeIdle(): a loop that
@@ -553,6 +553,7 @@ public:
         {
             std::lock_guard guard(lock_);
             queue_.push(task);
+            ++queued_;
             if (!wake && !idle_.empty()) {
                 return;
             }
@@ -575,19 +576,22 @@ public:
         }
     }
 
-    // Wakes an idle thread when work waits.
-    void wakeIdle() {
-        std::shared_ptr<Idle> next;
-        {
-            std::lock_guard guard(lock_);
-            if (queue_.empty() || idle_.empty()) {
-                return;
+    // Wakes an idle thread when work waits; with `each`, one for every waiting task while
+    // there are idle threads, for work that is slow enough to share out.
+    void wakeIdle(bool each = false) {
+        for (std::size_t woken = 0;; ++woken) {
+            std::shared_ptr<Idle> next;
+            {
+                std::lock_guard guard(lock_);
+                if (queue_.empty() || idle_.empty() || woken >= (each ? queued_ : 1)) {
+                    return;
+                }
+                next = std::move(idle_.back());
+                idle_.pop_back();
+                next->woken = true;
             }
-            next = std::move(idle_.back());
-            idle_.pop_back();
-            next->woken = true;
+            next->wake.notify_one();
         }
-        next->wake.notify_one();
     }
 
     // Runs what is queued, then ends every thread.
@@ -621,6 +625,7 @@ private:
         for (;;) {
             if (!queue_.empty()) {
                 PoolTask* task = queue_.pop();
+                --queued_;
                 guard.unlock();
                 task->run();
                 guard.lock();
@@ -638,6 +643,7 @@ private:
     const std::size_t maxThreads_;
     std::mutex lock_;
     TaskList queue_;
+    std::size_t queued_ = 0;                   // tasks in queue_
     std::vector<std::shared_ptr<Idle>> idle_;  // the last one became idle last
     std::vector<std::thread> threads_;
     bool stopping_ = false;
@@ -967,10 +973,13 @@ struct BlockingWork final : PoolTask {
     std::exception_ptr error;
 };
 
+// Whether this loop thread has a wake of the blocking workers queued behind its ready work.
+thread_local bool blockingWakeQueued = false;
+
 // Runs `fn` on a blocking worker and resumes the awaiting coroutine with its result or its
-// exception; `fn` must outlive the co_await. Not a coroutine itself, which would cost a frame
-// for every request. The initiation holds only pointers: GCC 12 destroys non-trivial
-// temporaries of a co_await expression twice (the restriction goes with GCC 12).
+// exception; `fn` is moved from and must outlive the co_await. Not a coroutine itself, which
+// would cost a frame for every request. The initiation holds only pointers: GCC 12 destroys
+// non-trivial temporaries of a co_await expression twice (the restriction goes with GCC 12).
 template <typename Fn>
 awaitable<std::invoke_result_t<Fn>> onBlocking(Server& server, Fn& fn) {
     using R = std::invoke_result_t<Fn>;
@@ -979,9 +988,17 @@ awaitable<std::invoke_result_t<Fn>> onBlocking(Server& server, Fn& fn) {
             using Work = BlockingWork<Fn, R, decltype(handler)>;
             auto executor = asio::get_associated_executor(handler);
             Completions& home = serverRef->runtime.completions(executor);
-            serverRef->blocking.push(new Work(Fn(*fnRef), std::move(handler), home), false);
-            // After the loop's other ready work, which may queue more for the same thread.
-            asio::post(executor, [pool = &serverRef->blocking] { pool->wakeIdle(); });
+            serverRef->blocking.push(new Work(Fn(std::move(*fnRef)), std::move(handler), home),
+                                     false);
+            // After the loop's other ready work, which may queue more for the same thread:
+            // one wake for all the work of a turn.
+            if (!blockingWakeQueued) {
+                blockingWakeQueued = true;
+                asio::post(executor, [pool = &serverRef->blocking] {
+                    blockingWakeQueued = false;
+                    pool->wakeIdle();
+                });
+            }
         },
         use_awaitable);
 }
@@ -1381,6 +1398,10 @@ awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
     boost::system::error_code ec;
     // Replies are written at once where the socket takes them (never waiting there).
     session->stream.socket().non_blocking(true, ec);
+    // The first request is read at once only where that cannot wait.
+    bool first = !ec;
+    ec = {};
+    bool lingering = true;  // see closeGently
     for (;;) {
         if (server.stopping) {
             break;
@@ -1390,9 +1411,21 @@ awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
             server.setState(*session, Waiting::idle);
             session->idleUntil = std::chrono::steady_clock::now() +
                                  std::chrono::milliseconds(server.config.idleTimeoutMs);
-            watchIdle(session);
-            std::size_t n = co_await session->stream.socket().async_read_some(
-                buffer.prepare(1024), asio::redirect_error(use_awaitable, ec));
+            // The first request of a new connection is mostly here already: read at once, it
+            // needs neither the idle timer nor a turn of the loop.
+            auto& socket = session->stream.socket();
+            std::size_t n = 0;
+            const bool tryAtOnce = first;
+            first = false;
+            if (tryAtOnce) {
+                n = socket.read_some(buffer.prepare(1024), ec);
+            }
+            if (!tryAtOnce || ec == asio::error::would_block || ec == asio::error::try_again) {
+                ec = {};
+                watchIdle(session);
+                n = co_await socket.async_read_some(buffer.prepare(1024),
+                                                    asio::redirect_error(use_awaitable, ec));
+            }
             if (ec) {
                 break;
             }
@@ -1476,13 +1509,24 @@ awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
             co_await asio::async_write(session->stream, asio::buffer(wire.substr(sent)),
                                        asio::redirect_error(use_awaitable, ec));
         }
+        if (!ec && !handled.close && !keepAlive && buffer.size() == 0) {
+            // The client asked to close and all it sent has been read: nothing of its can
+            // be left for the system to answer with a reset, so no lingering is needed.
+            std::size_t unread = session->stream.socket().available(ec);
+            lingering = ec || unread != 0;
+            break;
+        }
         if (ec || handled.close || !keepAlive) {
             break;
         }
     }
     session->ended = true;
     session->idleTimer.cancel();
-    co_await closeGently(session->stream);
+    if (lingering) {
+        co_await closeGently(session->stream);
+    } else {
+        session->stream.socket().close(ec);
+    }
 }
 
 os::Ipv4Endpoint toEndpoint(const tcp::endpoint& e) {
@@ -1528,11 +1572,35 @@ void admit(Server& server, tcp::socket socket, const std::optional<std::string>&
                    [&server, session](std::exception_ptr) { server.remove(*session); });
 }
 
+// Hands an accepted connection to the check workers; a worker takes it at the next wakeIdle().
+void queueCheck(Server& server, tcp::socket socket) {
+    ++server.pendingChecks;
+    auto accepted = std::make_shared<tcp::socket>(std::move(socket));
+    server.checks.post(
+        [&server, accepted] {
+            auto client = ownerCheck(*accepted, server.config.ownerSid);
+            asio::post(accepted->get_executor(), [&server, accepted, client] {
+                admit(server, std::move(*accepted), client);
+                // The accept loop waits only while the checks are at their bound.
+                if (server.pendingChecks-- >= server.config.maxPendingChecks) {
+                    asio::post(server.runtime.main(), [&server] { server.checkDone.cancel(); });
+                }
+            });
+        },
+        false);
+}
+
 // The check of each accepted connection runs on the check workers, so that a slow one (a large
 // TCP table, the /proc scan) holds up neither the next accept nor the connections being served.
+// Connections that wait together are accepted together and their checks handed over with one
+// wake of a worker, not one each.
 awaitable<void> acceptLoop(Server& server, tcp::acceptor& acceptor) {
+    boost::system::error_code ec;
+    // The accepts after the first of a turn must never wait: without a non-blocking listener
+    // they are not made.
+    acceptor.non_blocking(true, ec);
+    const bool together = !ec;
     for (;;) {
-        boost::system::error_code ec;
         while (server.pendingChecks >= server.config.maxPendingChecks && !server.stopping) {
             server.checkDone.expires_at(asio::steady_timer::time_point::max());
             co_await server.checkDone.async_wait(asio::redirect_error(use_awaitable, ec));
@@ -1552,18 +1620,18 @@ awaitable<void> acceptLoop(Server& server, tcp::acceptor& acceptor) {
             }
             continue;
         }
-        ++server.pendingChecks;
-        auto accepted = std::make_shared<tcp::socket>(std::move(socket));
-        server.checks.post([&server, accepted] {
-            auto client = ownerCheck(*accepted, server.config.ownerSid);
-            asio::post(accepted->get_executor(), [&server, accepted, client] {
-                admit(server, std::move(*accepted), client);
-                // The accept loop waits only while the checks are at their bound.
-                if (server.pendingChecks-- >= server.config.maxPendingChecks) {
-                    asio::post(server.runtime.main(), [&server] { server.checkDone.cancel(); });
-                }
-            });
-        });
+        queueCheck(server, std::move(socket));
+        // A failure here is met again, and reported, by the next asynchronous accept.
+        while (together && server.pendingChecks < server.config.maxPendingChecks) {
+            tcp::socket next(server.runtime.nextLoop());
+            acceptor.accept(next, ec);
+            if (ec) {
+                break;
+            }
+            queueCheck(server, std::move(next));
+        }
+        // A check can be slow (a crowded TCP table): every idle check worker takes a share.
+        server.checks.wakeIdle(true);
     }
 }
 
