@@ -42,6 +42,9 @@ public:
     LayerKind kind() const { return kindChecked_ ? kind_ : exactKind(); }
     ContainerLayer* parent() const { return parent_; }
     uint64_t version() const { return version_; }
+    // The version of the last change made to this layer itself (its properties, its list of
+    // children), not through a descendant.
+    uint64_t ownVersion() const { return ownVersion_; }
     void remove();
     virtual void raster(RasterContext& ctx) = 0;
     // Bounds of what this layer draws, in its parent's coordinates.
@@ -70,6 +73,7 @@ private:
     LayerKind exactKind() const;
     ContainerLayer* parent_ = nullptr;
     uint64_t version_ = 0;
+    uint64_t ownVersion_ = 0;
     LayerKind kind_ = LayerKind::other;
     bool kindChecked_ = true;
     // What the search for the opaque cover of this subtree (for pictures of one fill) last

@@ -296,6 +296,9 @@ void RasterContext::offscreen(const Rect& localBounds, const std::function<void(
     composite(img, dev.topLeft());
 }
 
+// The spans of one fill from which Qt hands it to its thread pool.
+constexpr qint64 kPoolSpans = 96;
+
 QBrush inlineFillBrush(const QColor& color) {
     QLinearGradient g(0, 0, 0, 1);
     g.setColorAt(0, color);
@@ -985,6 +988,11 @@ private:
             const QPainterPath path = makePath();
             if (paint.style == PaintingStyle::stroke)
                 tp.strokePath(path, penFor(paint));
+            else if (!paint.shader && qint64(size.width()) * size.height() < kPoolSpans)
+                // Too few pixels for the spans that would go to Qt's pool: the plain colour
+                // gives the same pixels without building a gradient's table (a spark whose
+                // fade changes every frame would miss Qt's cache of them).
+                tp.fillPath(path, QBrush(paint.color));
             else
                 tp.fillPath(path, fillBrush(tp, paint));
         });
