@@ -7,9 +7,12 @@
 
 namespace engine {
 
-// Qt hands a solid fill of 96 spans or more (a few rows of a shape's anti-aliased edge) to its
-// thread pool, even on one core, and wakes its workers for it, unless the colour is opaque and
-// laid over or copied. Filled with this brush instead
+// Qt hands a fill of this many spans or more, or a picture drawn over this many rows (a span
+// each), to its thread pool, even on one core, and wakes its workers for it.
+inline constexpr int kQtPoolSpans = 96;
+
+// A solid fill of kQtPoolSpans spans or more (a few rows of a shape's anti-aliased edge) goes to
+// Qt's pool unless the colour is opaque and laid over or copied. Filled with this brush instead
 // (a one-stop vertical gradient), a shape gets the same pixels as with `color` on a
 // premultiplied or RGB32 image under a scale-and-translate transform, and Qt fills it on the
 // calling thread. Only for colours where fillsInline() holds.

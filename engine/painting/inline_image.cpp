@@ -2,11 +2,13 @@
 
 #include <QTransform>
 
+#include "engine/painting/inline_fill.h"
+
 namespace engine {
 
 namespace {
 
-// Qt draws fewer than 96 rows on the calling thread.
+// Qt draws fewer than kQtPoolSpans rows on the calling thread.
 constexpr int kBandRows = 64;
 
 }  // namespace
@@ -15,7 +17,7 @@ void drawImageInline(QPainter& painter, const QRectF& target, const QImage& imag
                      const QRectF& source) {
     const QTransform world = painter.worldTransform();
     const QRect rows = world.mapRect(target).toAlignedRect();
-    if (world.type() > QTransform::TxScale || rows.height() < 96) {
+    if (world.type() > QTransform::TxScale || rows.height() < kQtPoolSpans) {
         painter.drawImage(target, image, source);
         return;
     }

@@ -296,9 +296,6 @@ void RasterContext::offscreen(const Rect& localBounds, const std::function<void(
     composite(img, dev.topLeft());
 }
 
-// The spans of one fill from which Qt hands it to its thread pool.
-constexpr qint64 kPoolSpans = 96;
-
 QBrush inlineFillBrush(const QColor& color) {
     QLinearGradient g(0, 0, 0, 1);
     g.setColorAt(0, color);
@@ -568,7 +565,7 @@ bool drawTurnedInBands(QPainter& p, const QImage& image, const QRectF& dst, cons
         return false;
     QRect dev = t.mapRect(dst).toAlignedRect().intersected(
         QRect(0, 0, p.device()->width(), p.device()->height()));
-    if (dev.height() < 96 || !transparentEdges(image, src))
+    if (dev.height() < kQtPoolSpans || !transparentEdges(image, src))
         return false;
     const bool aa = p.testRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -988,7 +985,7 @@ private:
             const QPainterPath path = makePath();
             if (paint.style == PaintingStyle::stroke)
                 tp.strokePath(path, penFor(paint));
-            else if (!paint.shader && qint64(size.width()) * size.height() < kPoolSpans)
+            else if (!paint.shader && qint64(size.width()) * size.height() < kQtPoolSpans)
                 // Too few pixels for the spans that would go to Qt's pool: the plain colour
                 // gives the same pixels without building a gradient's table (a spark whose
                 // fade changes every frame would miss Qt's cache of them).
