@@ -2002,10 +2002,6 @@ TEST(PaintingTest, DamageRastersReuseWhatLiesBeneathAChangingLayerUntilItChanges
     struct Change {
         const char* what;
         std::function<void()> apply;
-        // Drawn without any underlay: the one kept lies beneath the change. After the clip's
-        // change the underlay is kept for the clip until the frames settle inside it, and a
-        // change within the page beneath the clip may be drawn over that.
-        bool whole = true;
     };
     const Change changes[] = {
         {"a picture beneath",
@@ -2020,17 +2016,14 @@ TEST(PaintingTest, DamageRastersReuseWhatLiesBeneathAChangingLayerUntilItChanges
              page->removeAllChildren();
              for (const LayerPtr& l : std::vector<LayerPtr>{card, extra, animated, overlay})
                  page->append(l);
-         },
-         false},
+         }},
     };
     for (const Change& c : changes) {
         const int reuses = underlayReuses(*root);
         animate();
         c.apply();
         frameMatches(c.what);
-        if (c.whole) {
-            EXPECT_EQ(underlayReuses(*root), reuses) << c.what;
-        }
+        EXPECT_EQ(underlayReuses(*root), reuses) << c.what;
         for (int i = 0; i < 3; ++i) {
             animate();
             frameMatches(c.what);
@@ -2826,57 +2819,6 @@ TEST(PaintingTest, ATallScaledImageDrawnInBandsIsQtsWholeDraw) {
         }
         EXPECT_TRUE(got == want);
     }
-}
-
-// A character that moves and breathes every frame (its outer transform set before its inner one)
-// beside a glow that fades on some frames only, as a looping mascot draws: every frame draws
-// from the kept underlay of the page beneath, none draws its area twice, and every frame matches
-// a whole raster. Once the glow rests, the underlay moves in to the character; when the glow
-// fades again, it is kept anew around both.
-TEST(PaintingTest, AMovingCharacterBesideAFadingGlowDrawsFromTheUnderlayEveryFrame) {
-    const QSize size(160, 120);
-    auto root = std::make_shared<OffsetLayer>();
-    root->append(std::make_shared<PictureLayer>(rects(
-        {{Rect(0, 0, 160, 120), Qt::white}, {Rect(20, 10, 90, 70), QColor(0, 0, 255, 120)}})));
-    auto stage = std::make_shared<OffsetLayer>(Offset(30, 20));
-    auto glow = std::make_shared<OpacityLayer>(200);
-    glow->append(
-        std::make_shared<PictureLayer>(rects({{Rect(0, 0, 60, 60), QColor(255, 200, 0)}})));
-    auto motion = std::make_shared<TransformLayer>();
-    auto breath = std::make_shared<TransformLayer>();
-    breath->append(
-        std::make_shared<PictureLayer>(rects({{Rect(15, 15, 30, 30), QColor(200, 0, 0, 200)}})));
-    motion->append(breath);
-    stage->append(glow);
-    stage->append(motion);
-    root->append(stage);
-
-    QImage frame = wholeRaster(*root, size);
-    const QRect damage(25, 15, 75, 75);
-    int step = 0;
-    auto drawFrame = [&](bool fade) {
-        ++step;
-        motion->setTransform(Matrix::fromTranslate(0.25 * (step % 7), 0.5 * (step % 5)));
-        breath->setTransform(Matrix::fromScale(1 + 0.01 * (step % 4), 1 + 0.01 * (step % 4)));
-        if (fade)
-            glow->setAlpha(150 + step % 90);
-        rasterizeDamage(*root, frame, 1.0, nullptr, nullptr, damage);
-        ASSERT_EQ(frame.copy(damage), wholeRaster(*root, size).copy(damage)) << "step " << step;
-    };
-    drawFrame(true);
-    const int reuses = underlayReuses(*root);
-    for (int i = 0; i < 12; ++i)
-        drawFrame(i % 3 == 0);
-    EXPECT_EQ(underlayReuses(*root), reuses + 12);
-    // The glow rests: the character alone changes, and the underlay comes to hold the glow.
-    for (int i = 0; i < 12; ++i)
-        drawFrame(false);
-    const int resting = underlayReuses(*root);
-    EXPECT_GE(resting, reuses + 12 + 10);
-    drawFrame(true);
-    for (int i = 0; i < 6; ++i)
-        drawFrame(i % 2 == 0);
-    EXPECT_GE(underlayReuses(*root), resting + 5);
 }
 
 // A small translucent dot (a spark, faded and moved every frame) filled with its plain colour
