@@ -3,7 +3,6 @@
 // and the event loop. The window is never shown here: the app shows it itself.
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QStandardPaths>
 
 #include <malloc.h>
@@ -126,9 +125,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Velquin VPN"));
     QApplication::setQuitOnLastWindowClosed(false);
     base::QtExecutor executor;
-    // Reading the system's font list takes milliseconds; done on a worker while the window and
-    // the app are set up, the first frame finds it read.
-    base::onWorker([] { QFontDatabase::families(); }).detach();
+    // Reading the system's font list and its fallbacks takes milliseconds.
+    base::onWorker([] { velquin::prepareTextFonts(); }).detach();
     // The keyring answers while the window is set up.
     velquin::prepareSettingsProtection();
 

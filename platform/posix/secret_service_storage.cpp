@@ -20,6 +20,7 @@
 #include <string>
 
 #include "base/completer.h"
+#include "base/worker.h"
 #include "platform/posix/dbus_thread.h"
 #include "platform/posix/secret_service_crypto.h"
 #include "platform/secure_storage.h"
@@ -389,7 +390,9 @@ private:
     }
 
     static base::Task<void> open(Session& session) {
-        ss::DhKeyPair ours = ss::DhKeyPair::generate();
+        // The key (and OpenSSL's first use) takes milliseconds the UI thread needs at start-up.
+        auto generate = [] { return ss::DhKeyPair::generate(); };
+        ss::DhKeyPair ours = co_await base::onWorker(std::move(generate));
         const QByteArray publicKey = bytesOf(ours.publicKey());
         QDBusMessage message =
             QDBusMessage::createMethodCall(kName, kServicePath, kServiceInterface, "OpenSession");
