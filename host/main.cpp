@@ -26,6 +26,7 @@
 #include "platform/deep_links.h"
 #include "platform/qt_web_view/child_web_engine.h"
 #include "platform/resident_memory.h"
+#include "platform/secure_storage.h"
 #include "platform/system_proxy.h"
 
 namespace {
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     velquin::host::holdTermination();
+    platform::prepareKeychainSecureStorage();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velquin"));

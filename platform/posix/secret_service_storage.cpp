@@ -15,12 +15,13 @@
 #include <QMap>
 #include <QObject>
 #include <atomic>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "base/completer.h"
-#include "base/worker.h"
 #include "platform/posix/dbus_thread.h"
 #include "platform/posix/secret_service_crypto.h"
 #include "platform/secure_storage.h"
@@ -102,6 +103,27 @@ std::exception_ptr failureOf(const QDBusMessage& error) {
     if (text.empty())
         text = name.toStdString();
     return std::make_exception_ptr(SecureStorageError("the Secret Service failed: " + text));
+}
+
+// The key made ahead for the first session; each later one makes its own. Stores on other
+// threads may open sessions at once.
+std::mutex keyAheadMutex;
+std::future<ss::DhKeyPair> keyAhead;
+
+ss::DhKeyPair sessionKeyPair() {
+    std::future<ss::DhKeyPair> ahead;
+    {
+        std::lock_guard lock(keyAheadMutex);
+        ahead = std::move(keyAhead);
+    }
+    if (ahead.valid()) {
+        try {
+            return ahead.get();
+        } catch (const std::exception&) {
+            // made again below, where a failure is reported
+        }
+    }
+    return ss::DhKeyPair::generate();
 }
 
 Paths pathsOf(const QVariant& v) {
@@ -390,9 +412,7 @@ private:
     }
 
     static base::Task<void> open(Session& session) {
-        // The key (and OpenSSL's first use) takes milliseconds the UI thread needs at start-up.
-        auto generate = [] { return ss::DhKeyPair::generate(); };
-        ss::DhKeyPair ours = co_await base::onWorker(std::move(generate));
+        ss::DhKeyPair ours = sessionKeyPair();
         const QByteArray publicKey = bytesOf(ours.publicKey());
         QDBusMessage message =
             QDBusMessage::createMethodCall(kName, kServicePath, kServiceInterface, "OpenSession");
@@ -497,6 +517,14 @@ private:
 };
 
 }  // namespace
+
+void prepareKeychainSecureStorage() {
+    // The key (and OpenSSL's first use) takes milliseconds the UI thread needs at start-up.
+    std::lock_guard lock(keyAheadMutex);
+    if (!keyAhead.valid()) {
+        keyAhead = std::async(std::launch::async, [] { return ss::DhKeyPair::generate(); });
+    }
+}
 
 std::unique_ptr<SecureStorage> makeKeychainSecureStorage(std::string service) {
     return std::make_unique<SecretServiceStorage>(std::move(service));
