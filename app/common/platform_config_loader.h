@@ -70,8 +70,7 @@ private:
     // Yields the stored floor's text, when there is one.
     base::Task<std::optional<std::string>> checkVersion(const PlatformConfig& config);
     // `stored` is what checkVersion just gave for the same configuration.
-    base::Task<void> recordVersion(const PlatformConfig& config,
-                                   std::optional<std::string> stored);
+    base::Task<void> recordVersion(const PlatformConfig& config, std::optional<std::string> stored);
 
     std::filesystem::path home_;
     TextSupplier builtInSource_;
