@@ -1,6 +1,7 @@
 #include "helper/src/service/hub.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -31,25 +32,34 @@ namespace {
 
 constexpr std::string_view kAllowedHosts[] = {"127.0.0.1", "localhost", "VelquinHelperService"};
 
-char foldAscii(char c) {
+constexpr char foldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool isDigit(char c) {
+constexpr bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
-bool isAlpha(char c) {
+constexpr bool isAlpha(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-bool isHexDigit(char c) {
+constexpr bool isHexDigit(char c) {
     return isDigit(c) || (foldAscii(c) >= 'a' && foldAscii(c) <= 'f');
 }
-bool isUnreserved(char c) {
+constexpr bool isUnreserved(char c) {
     return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
-bool isSubDelim(char c) {
+constexpr bool isSubDelim(char c) {
     return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos;
 }
+
+// Unreserved and sub-delims, looked up: the Host of every request is checked with it.
+constexpr std::array<bool, 256> kUriChars = [] {
+    std::array<bool, 256> chars{};
+    for (std::size_t c = 0; c < chars.size(); ++c) {
+        chars[c] = isUnreserved(static_cast<char>(c)) || isSubDelim(static_cast<char>(c));
+    }
+    return chars;
+}();
 
 // Unreserved, sub-delims, percent-encodings and the extra characters given.
 bool isUriText(std::string_view text, std::string_view extra) {
@@ -60,7 +70,8 @@ bool isUriText(std::string_view text, std::string_view extra) {
                 return false;
             }
             i += 2;
-        } else if (!isUnreserved(c) && !isSubDelim(c) && extra.find(c) == std::string_view::npos) {
+        } else if (!kUriChars[static_cast<unsigned char>(c)] &&
+                   extra.find(c) == std::string_view::npos) {
             return false;
         }
     }
@@ -74,10 +85,36 @@ bool isPrintableHeader(std::string_view value) {
     });
 }
 
+// Whether form-decoding leaves the text as it is, valid UTF-8: it has no '%', '+' or byte
+// above 0x7f. Eight bytes at a time, as the digest of every ping passes through here.
+bool decodesToItself(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    // Nonzero when a byte of `word` equals `c` (the word's own high bits are tested apart).
+    auto holds = [](std::uint64_t word, char c) {
+        std::uint64_t x = word ^ (ones * static_cast<unsigned char>(c));
+        return (x - ones) & ~x & highs;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((word & highs) != 0 || holds(word, '%') != 0 || holds(word, '+') != 0) {
+            return false;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '%' || c == '+') {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string formDecode(std::string_view text) {
-    // One pass: find_first_of asks memchr once for every character.
-    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '%' || c == '+'; })) {
-        return toValidUtf8(text);  // the usual query: nothing to decode
+    if (decodesToItself(text)) {
+        return std::string(text);  // the usual query: nothing to decode
     }
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -261,13 +298,12 @@ std::optional<std::string> parsePingQuery(std::string_view query) {
             continue;
         }
         std::size_t eq = pair.find('=');
-        std::string key = formDecode(pair.substr(0, eq));
-        std::string value =
-            eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1));
-        if (key != "coreSha256" || digest) {
+        std::string_view key = pair.substr(0, eq);
+        // The key as the app sends it needs no decoding to be known.
+        if ((key != "coreSha256" && formDecode(key) != "coreSha256") || digest) {
             return std::nullopt;
         }
-        digest = std::move(value);
+        digest = eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1));
     }
     return digest;
 }
@@ -591,6 +627,9 @@ public:
                 next->woken = true;
             }
             next->wake.notify_one();
+            if (!each) {
+                return;  // without taking the lock again only to find it done
+            }
         }
     }
 
@@ -951,6 +990,14 @@ template <typename Fn, typename R, typename Handler>
 struct BlockingWork final : PoolTask {
     BlockingWork(Fn fn, Handler handler, Completions& home)
         : fn(std::move(fn)), handler(std::move(handler)), home(home) {}
+    // From the loop thread's cache of freed blocks, as Asio's own operations are: the work is
+    // made and let go on its loop.
+    static void* operator new(std::size_t size) {
+        return asio::recycling_allocator<std::byte>().allocate(size);
+    }
+    static void operator delete(void* block, std::size_t size) {
+        asio::recycling_allocator<std::byte>().deallocate(static_cast<std::byte*>(block), size);
+    }
     void run() override {
         try {
             result = fn();
@@ -1044,8 +1091,7 @@ std::optional<Response> pingWork(CoreSlot& core, const std::string& digest) {
         return withProtocol(errorReply("coreSha256Mismatch", "Core SHA256 mismatch", 409));
     }
     try {
-        std::filesystem::path corePath = core.coreExecutablePath();
-        os::openCoreImage(corePath).reset();
+        os::probeCoreImage(core.coreExecutablePath());
         // Built on the worker the first time: reading the helper's own path may block.
         pingSuccess();
         return std::nullopt;
