@@ -1085,8 +1085,8 @@ const PrebuiltReply& pingSuccess() {
 }
 
 // nullopt for the 200 reply (pingSuccess), which is the same for every ping.
-std::optional<Response> pingWork(CoreSlot& core, const std::string& digest) {
-    if (digest.size() != 64 || digest != core.digest()) {
+std::optional<Response> pingWork(CoreSlot& core, bool digestMatches) {
+    if (!digestMatches) {
         core.log().push("Helper ping rejected a Core SHA256 mismatch");
         return withProtocol(errorReply("coreSha256Mismatch", "Core SHA256 mismatch", 409));
     }
@@ -1144,7 +1144,10 @@ struct Plan {
     Step step = Step::answer;
     Response reply;
     bool close = false;
-    std::string digest;  // of a ping
+    // Of a ping: whether its digest is the built-in one. Only the answer waits for the worker,
+    // not the text: what is held across the hop of a whole turn's requests outgrows the
+    // allocator's cache of the thread.
+    bool digestMatches = false;
 };
 
 class RequestHandler {
@@ -1209,7 +1212,8 @@ public:
             }
             Plan out;
             out.step = Plan::Step::ping;
-            out.digest = std::move(*digest);
+            const std::string& builtIn = server_.config.core->digest();
+            out.digestMatches = digest->size() == 64 && *digest == builtIn;
             return out;
         }
         bool start = is("/start");
@@ -1511,12 +1515,16 @@ awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
             if (!header.is_done()) {
                 handled.close = co_await handler.dropPingBody();
             }
+            // The header's fields are let go before the hop, for the reason of digestMatches.
+            header.get() = http::request<http::empty_body>();
             CoreSlot& core = *server.config.core;
             std::optional<Response> res;
             // Opening the core file may block (a slow or busy disk): that waits on a blocking
             // worker, never on the loop that serves the other connections.
             try {
-                auto work = [&core, d = std::move(plan.digest)] { return pingWork(core, d); };
+                auto work = [&core, matches = plan.digestMatches] {
+                    return pingWork(core, matches);
+                };
                 res = co_await onBlocking(server, work);
             } catch (...) {
                 res = withProtocol(textReply(
