@@ -597,12 +597,8 @@ public:
                 next = std::move(idle_.back());
                 idle_.pop_back();
                 next->woken = true;
-            } else if (threads_.size() < maxThreads_ && !stopping_) {
-                try {
-                    threads_.emplace_back([this] { runWorker(); });
-                } catch (const std::system_error&) {
-                    // The threads there are take it in turn.
-                }
+            } else {
+                startThread();
             }
         }
         // Woken after the lock is let go: a worker woken inside it would run straight into the
@@ -613,13 +609,20 @@ public:
     }
 
     // Wakes an idle thread when work waits; with `each`, one for every waiting task while
-    // there are idle threads, for work that is slow enough to share out.
+    // there are idle threads, for work that is slow enough to share out. Work that finds none
+    // idle gets a new thread, as in push(): the idle thread that push() saw may have been
+    // taken meanwhile by work queued from another loop, and the busy ones may be held up for
+    // as long as a file takes to open.
     void wakeIdle(bool each = false) {
         for (std::size_t woken = 0;; ++woken) {
             std::shared_ptr<Idle> next;
             {
                 std::lock_guard guard(lock_);
-                if (queue_.empty() || idle_.empty() || woken >= (each ? queued_ : 1)) {
+                if (queue_.empty() || woken >= (each ? queued_ : 1)) {
+                    return;
+                }
+                if (idle_.empty()) {
+                    startThread();
                     return;
                 }
                 next = std::move(idle_.back());
@@ -656,6 +659,18 @@ private:
         std::condition_variable wake;
         bool woken = false;
     };
+
+    // Under lock_: one more thread while there may be, to take queued work.
+    void startThread() {
+        if (threads_.size() >= maxThreads_ || stopping_) {
+            return;
+        }
+        try {
+            threads_.emplace_back([this] { runWorker(); });
+        } catch (const std::system_error&) {
+            // The threads there are take it in turn.
+        }
+    }
 
     void runWorker() {
         // Shared with push(), which wakes it after letting the lock go.
