@@ -582,8 +582,9 @@ public:
     }
 
     // Without `wake`, an idle thread takes the task only at the next wakeIdle(): a loop that
-    // queues the work of every request it has just read, then wakes one thread for them all,
-    // pays two thread switches for the lot rather than two for each.
+    // queues the work of every request it has just read, then wakes one thread for them all
+    // (which brings in one more while work is left, see runWorker), pays a few thread
+    // switches for the lot rather than two for each.
     void push(PoolTask* task, bool wake) {
         std::shared_ptr<Idle> next;
         {
@@ -594,9 +595,7 @@ public:
                 return;
             }
             if (!idle_.empty()) {
-                next = std::move(idle_.back());
-                idle_.pop_back();
-                next->woken = true;
+                next = takeIdle();
             } else {
                 startThread();
             }
@@ -625,9 +624,7 @@ public:
                     startThread();
                     return;
                 }
-                next = std::move(idle_.back());
-                idle_.pop_back();
-                next->woken = true;
+                next = takeIdle();
             }
             next->wake.notify_one();
             if (!each) {
@@ -644,6 +641,7 @@ public:
             stopping_ = true;
             for (const auto& idle : idle_) {
                 idle->woken = true;
+                ++searching_;
                 idle->wake.notify_one();
             }
             idle_.clear();
@@ -666,13 +664,23 @@ private:
             return;
         }
         try {
-            threads_.emplace_back([this] { runWorker(); });
+            threads_.emplace_back([this] { runWorker(true); });
+            ++searching_;
         } catch (const std::system_error&) {
             // The threads there are take it in turn.
         }
     }
 
-    void runWorker() {
+    // Under lock_: the idle thread to wake (after the lock is let go), counted as searching.
+    std::shared_ptr<Idle> takeIdle() {
+        std::shared_ptr<Idle> next = std::move(idle_.back());
+        idle_.pop_back();
+        next->woken = true;
+        ++searching_;
+        return next;
+    }
+
+    void runWorker(bool searching = false) {
         // Shared with push(), which wakes it after letting the lock go.
         auto self = std::make_shared<Idle>();
         std::unique_lock guard(lock_);
@@ -680,10 +688,32 @@ private:
             if (!queue_.empty()) {
                 PoolTask* task = queue_.pop();
                 --queued_;
+                if (searching) {
+                    searching = false;
+                    --searching_;
+                }
+                // What is left waits for a thread of its own while this one runs: a task can
+                // hold its thread for as long as a file takes to open. One thread on its way
+                // is enough; it does the same when it starts.
+                std::shared_ptr<Idle> next;
+                if (!queue_.empty() && searching_ == 0) {
+                    if (!idle_.empty()) {
+                        next = takeIdle();
+                    } else {
+                        startThread();
+                    }
+                }
                 guard.unlock();
+                if (next) {
+                    next->wake.notify_one();
+                }
                 task->run();
                 guard.lock();
                 continue;
+            }
+            if (searching) {
+                searching = false;
+                --searching_;
             }
             if (stopping_) {
                 return;
@@ -691,6 +721,7 @@ private:
             self->woken = false;
             idle_.push_back(self);
             self->wake.wait(guard, [&] { return self->woken; });
+            searching = true;  // counted by whoever woke it
         }
     }
 
@@ -699,6 +730,7 @@ private:
     TaskList queue_;
     std::size_t queued_ = 0;                   // tasks in queue_
     std::vector<std::shared_ptr<Idle>> idle_;  // the last one became idle last
+    std::size_t searching_ = 0;  // woken or started, and yet to take a task or sleep again
     std::vector<std::thread> threads_;
     bool stopping_ = false;
 };
