@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <QGuiApplication>
 #include <QWindow>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,6 +47,21 @@ bool mapsChromium() {
         if (line.find("libQt6WebEngineCore") != std::string::npos)
             return true;
     return false;
+}
+
+// The windows the X server holds below `window` (any program's).
+int nativeChildren(const QWindow& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return -1;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(
+        x11->connection(), xcb_query_tree(x11->connection(), xcb_window_t(window.winId())),
+        nullptr);
+    if (!tree)
+        return -1;
+    const int n = xcb_query_tree_children_length(tree);
+    std::free(tree);
+    return n;
 }
 
 class ChildWebEngineTest : public ::testing::Test {
@@ -93,9 +111,11 @@ protected:
 };
 
 // The chat loads in the program, whose events and navigation state reach the view here; once
-// the last view and environment are gone, the program and every engine process end, and the
-// test's own process never held Chromium.
+// the last view and environment are gone, the program and every engine process end, its
+// window under ours goes with them and no window of it stays here, and the test's own process
+// never held Chromium.
 TEST_F(ChildWebEngineTest, TheChatRunsInAProgramThatEndsWithTheLastView) {
+    const qsizetype windowsBefore = QGuiApplication::allWindows().size();
     ASSERT_TRUE(engine->availableVersion());
     EXPECT_TRUE(engine->availableVersion()->startsWith("Qt WebEngine 6"));
     auto environment = awaitTask(engine->createEnvironment(dir / "support-chat-webview", false));
@@ -130,6 +150,9 @@ TEST_F(ChildWebEngineTest, TheChatRunsInAProgramThatEndsWithTheLastView) {
 
     const std::vector<int> running = engineProcesses();
     ASSERT_GE(running.size(), 2u) << "the program and the engine's own processes";
+    view->place(QRectF(0, 0, 900, 700), true);
+    EXPECT_TRUE(waitUntil([&] { return nativeChildren(window) > 0; }))
+        << "the view's window lies in ours";
     std::vector<int> pidfds;
     for (int pid : running)
         if (const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); fd >= 0)
@@ -149,6 +172,8 @@ TEST_F(ChildWebEngineTest, TheChatRunsInAProgramThatEndsWithTheLastView) {
     }
     EXPECT_EQ(left, 0) << "of " << pidfds.size() << " engine processes";
     EXPECT_TRUE(waitUntil([] { return engineProcesses().empty(); }));
+    EXPECT_TRUE(waitUntil([&] { return nativeChildren(window) == 0; }));
+    EXPECT_EQ(QGuiApplication::allWindows().size(), windowsBefore);
 }
 
 // A program that dies takes its views' pages with it: they say so, and a new view from the
