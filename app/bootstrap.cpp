@@ -143,6 +143,10 @@ base::Task<reactive::Container*> Bootstrap::initData(int64_t windowsVersion, Dyn
         services_.containerReady(c);
     }
     c.notifier(dynamicColorProvider).setState(colors);
+    std::optional<base::Task<void>> firstFrame;
+    if (services_.prepareFirstFrame) {
+        firstFrame = services_.prepareFirstFrame(c);
+    }
 
     co_await services_.reorderProfiles(c);
 
@@ -157,6 +161,9 @@ base::Task<reactive::Container*> Bootstrap::initData(int64_t windowsVersion, Dyn
     AppLocalizations::load(locale.value_or(Locale{QStringLiteral("en"), {}, {}}));
 
     co_await services_.initWindow(config.windowProps);
+    if (firstFrame) {
+        co_await std::move(*firstFrame);
+    }
     co_return &c;
 }
 

@@ -49,6 +49,8 @@ struct BootstrapServices {
     std::function<std::vector<reactive::Override>()> joinOverrides;
     // Called once the container exists (joins that need it).
     std::function<void(reactive::Container&)> containerReady;
+    // Works out what the first frame needs beside the rest of init (none: the frame does).
+    std::function<base::Task<void>(reactive::Container&)> prepareFirstFrame;
     std::function<base::Task<void>(reactive::Container&)> reorderProfiles;
     std::function<std::optional<QString>()> platformLocale;
     std::function<base::Task<void>(WindowProps)> initWindow;

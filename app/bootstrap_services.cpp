@@ -25,10 +25,14 @@
 #include "app/providers/actions/resources.h"
 #include "app/providers/actions/setup.h"
 #include "app/providers/actions/system.h"
+#include "app/providers/config.h"
 #include "app/providers/location_permissions.h"
 #include "app/providers/platform_account.h"
 #include "app/providers/platform_public.h"
+#include "app/providers/state/color_scheme_cache.h"
+#include "app/providers/state/view.h"
 #include "app/startup_joins.h"
+#include "base/worker.h"
 
 namespace velquin {
 
@@ -68,6 +72,20 @@ BootstrapServices BootstrapServices::defaults() {
         return window.lightness() < 128 ? orlith::Brightness::dark : orlith::Brightness::light;
     };
     s.joinOverrides = [] { return startupJoins().overrides(); };
+    s.prepareFirstFrame = [](reactive::Container& c) -> base::Task<void> {
+        // The colour scheme takes milliseconds to generate: made on a worker, the first
+        // frame's build finds it in the cache.
+        const ThemeProps theme = c.read(themeSettingProvider);
+        const ColorSchemeKey key =
+            colorSchemeKeyOf(c.read(currentBrightnessProvider), c.read(dynamicColorProvider),
+                             theme.colorStyle, theme.primaryColor, theme.pureBlack);
+        if (colorSchemeCache().contains(key)) {
+            co_return;
+        }
+        auto make = [key] { return makeColorScheme(key); };
+        orlith::ColorSchemePtr scheme = co_await base::onWorker(std::move(make));
+        colorSchemeCache().get(key, [&](const ColorSchemeKey&) { return scheme; });
+    };
     s.reorderProfiles = [](reactive::Container& c) -> base::Task<void> {
         auto rows = co_await db::appDatabase().profilesQuery().get();
         db::ProfileList list;

@@ -1,7 +1,9 @@
 #include "app/main.h"
 
 #include <QByteArray>
+#include <QFontDatabase>
 #include <QLocale>
+#include <QTextLayout>
 
 #include <filesystem>
 #include <memory>
@@ -33,6 +35,8 @@
 #include "base/executor.h"
 #include "base/file_ops.h"
 #include "bridge/native_bridge.h"
+#include "engine/painting/paragraph.h"
+#include "orlith_ui/typography.h"
 #include "reactive/views/consumer.h"
 
 namespace velquin {
@@ -209,6 +213,29 @@ base::Task<void> runStartup(std::vector<std::string> args, AppHost& host) {
 void prepareSettingsProtection() {
     if (!preparedProtection()) {
         preparedProtection().emplace(openSettingsProtection(startupJoins().secureStorage()));
+    }
+}
+
+void prepareTextFonts() {
+    QFontDatabase::families();
+    // As the theme makes its base faces when no font is set; the language's fallbacks follow.
+    std::vector<orlith::LocaleParts> locales;
+    for (const QString& l : QLocale::system().uiLanguages()) {
+        locales.push_back(orlith::LocaleParts::parse(QString(l).replace('-', '_').toStdString()));
+    }
+    std::vector<QString> fallback;
+    for (const std::string& f : orlith::appFontFamilyFallback(std::nullopt, locales)) {
+        fallback.push_back(QString::fromStdString(f));
+    }
+    for (bool display : {false, true}) {
+        engine::TextStyle style;
+        style.fontFamily = QString::fromStdString(
+            orlith::systemFontOf(orlith::defaultTargetPlatform(), display).family);
+        style.fontFamilyFallback = fallback;
+        QTextLayout layout(QStringLiteral("Velquin VPN 0123456789"), style.toFont());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
     }
 }
 

@@ -33,6 +33,11 @@ base::Task<void> runStartup(std::vector<std::string> args, AppHost& host);
 // application and the UI thread's executor; optional.
 void prepareSettingsProtection();
 
+// Reads the system's font list and looks up the fallback fonts of the app's default text
+// faces, which Qt keeps for every thread: run on a worker while the window and the app are set
+// up, the first frames' text finds them ready. Safe on any thread.
+void prepareTextFonts();
+
 // For a start that an instance already running did not take (it is stopped or stuck): the
 // start-up error page with the app's sentence for it, in the system's language, and no Clear
 // data (the data is the other instance's); it exits when closed. Returns at once.

@@ -3,7 +3,6 @@
 // and the event loop. The window is never shown here: the app shows it itself.
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QStandardPaths>
 
 #include <malloc.h>
@@ -27,6 +26,7 @@
 #include "platform/deep_links.h"
 #include "platform/qt_web_view/child_web_engine.h"
 #include "platform/resident_memory.h"
+#include "platform/secure_storage.h"
 #include "platform/system_proxy.h"
 
 namespace {
@@ -120,15 +120,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     velquin::host::holdTermination();
+    platform::prepareKeychainSecureStorage();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velquin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velquin VPN"));
     QApplication::setQuitOnLastWindowClosed(false);
     base::QtExecutor executor;
-    // Reading the system's font list takes milliseconds; done on a worker while the window and
-    // the app are set up, the first frame finds it read.
-    base::onWorker([] { QFontDatabase::families(); }).detach();
+    // Reading the system's font list and its fallbacks takes milliseconds.
+    base::onWorker([] { velquin::prepareTextFonts(); }).detach();
     // The keyring answers while the window is set up.
     velquin::prepareSettingsProtection();
 

@@ -63,4 +63,9 @@ private:
 // Credential Manager: generic credentials of the current user named "<service>/<key>".
 std::unique_ptr<SecureStorage> makeKeychainSecureStorage(std::string service);
 
+// Makes ahead, on a thread of its own, what the system's store needs before its first answer
+// (on Linux the key of the Secret Service's encrypted session), so that the first read need
+// not wait for it on the UI thread. Optional: once, early in the program.
+void prepareKeychainSecureStorage();
+
 }  // namespace platform

@@ -117,8 +117,8 @@ base::Task<std::optional<std::string>> PlatformConfigLoader::checkVersion(
     fail(PlatformConfigFailure::rollback, "Platform configuration rollback rejected");
 }
 
-base::Task<void> PlatformConfigLoader::recordVersion(const PlatformConfig& config) {
-    const std::optional<std::string> stored = co_await checkVersion(config);
+base::Task<void> PlatformConfigLoader::recordVersion(const PlatformConfig& config,
+                                                     std::optional<std::string> stored) {
     base::Json floor = base::Json::object();
     floor["version"] = config.configVersion;
     floor["digest"] = config.digest();
@@ -182,13 +182,15 @@ base::Task<PlatformConfig> PlatformConfigLoader::loadLocked(std::optional<std::s
     PlatformConfig builtIn = PlatformConfig::decode(builtInText);
 
     bool builtInCurrent = true;
+    std::optional<std::string> builtInStored;
     try {
-        co_await checkVersion(builtIn);
+        builtInStored = co_await checkVersion(builtIn);
     } catch (const PlatformFormatError&) {
         builtInCurrent = false;
     }
+    // Under the lock nothing else writes the floor: what was just read is still stored.
     if (builtInCurrent)
-        co_await recordVersion(builtIn);
+        co_await recordVersion(builtIn, builtInStored);
 
     const bool named = path.has_value();
     const fs::path file = named ? fs::path(*path) : home_ / "platform.json";
@@ -238,13 +240,13 @@ base::Task<PlatformConfig> PlatformConfigLoader::loadLocked(std::optional<std::s
         fail(PlatformConfigFailure::untrusted,
              "No current trusted platform configuration is available");
 
-    co_await checkVersion(chosen->config);
+    const std::optional<std::string> chosenStored = co_await checkVersion(chosen->config);
     files_.createDirectories(home_);
     base::Json record = base::Json::object();
     record["source"] = chosen->source;
     record["signature"] = chosen->signature;
     files_.writeAtomic(home_ / "platform.accepted.json", base::dumpCompact(record));
-    co_await recordVersion(chosen->config);
+    co_await recordVersion(chosen->config, chosenStored);
     co_return std::move(chosen->config);
 }
 

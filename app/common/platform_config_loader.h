@@ -69,7 +69,8 @@ private:
     base::Task<std::optional<Candidate>> loadAccepted(const PlatformConfig& builtIn);
     // Yields the stored floor's text, when there is one.
     base::Task<std::optional<std::string>> checkVersion(const PlatformConfig& config);
-    base::Task<void> recordVersion(const PlatformConfig& config);
+    // `stored` is what checkVersion just gave for the same configuration.
+    base::Task<void> recordVersion(const PlatformConfig& config, std::optional<std::string> stored);
 
     std::filesystem::path home_;
     TextSupplier builtInSource_;

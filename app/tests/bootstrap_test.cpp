@@ -182,6 +182,27 @@ TEST_F(BootstrapTest, InitClaimsTheFolderFirstAndSavesAGeneratedSecretBeforeTheF
     EXPECT_EQ(c.read(versionProvider), 10);
 }
 
+TEST_F(BootstrapTest, TheFirstFramesPreparationRunsBesideTheWindowsAndInitWaitsForIt) {
+    accent = 0xFF336699u;
+    base::Completer<void> prepared;
+    BootstrapServices s = fakes();
+    s.prepareFirstFrame = [&](reactive::Container& c) -> base::Task<void> {
+        calls.push_back("prepare");
+        // It works from the colours init found.
+        EXPECT_EQ(c.read(dynamicColorProvider).accentColor, 0xFF336699u);
+        co_await prepared.task();
+    };
+    Bootstrap b(std::move(s));
+    auto init = b.init(10);
+    loop.runUntilIdle();
+    EXPECT_EQ(calls, (std::vector<std::string>{"lock", "package", "migrate", "prepare", "reorder",
+                                               "window"}));
+    EXPECT_FALSE(init.done());
+    prepared.complete();
+    loop.runUntilIdle();
+    EXPECT_TRUE(init.done());
+}
+
 TEST_F(BootstrapTest, WithoutASavedLocaleThePlatformsIsLoadedAndAnUnchangedSecretIsNotSaved) {
     Bootstrap b(fakes());
     initialize(b);

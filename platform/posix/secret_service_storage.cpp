@@ -15,7 +15,9 @@
 #include <QMap>
 #include <QObject>
 #include <atomic>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -101,6 +103,27 @@ std::exception_ptr failureOf(const QDBusMessage& error) {
     if (text.empty())
         text = name.toStdString();
     return std::make_exception_ptr(SecureStorageError("the Secret Service failed: " + text));
+}
+
+// The key made ahead for the first session; each later one makes its own. Stores on other
+// threads may open sessions at once.
+std::mutex keyAheadMutex;
+std::future<ss::DhKeyPair> keyAhead;
+
+ss::DhKeyPair sessionKeyPair() {
+    std::future<ss::DhKeyPair> ahead;
+    {
+        std::lock_guard lock(keyAheadMutex);
+        ahead = std::move(keyAhead);
+    }
+    if (ahead.valid()) {
+        try {
+            return ahead.get();
+        } catch (const std::exception&) {
+            // made again below, where a failure is reported
+        }
+    }
+    return ss::DhKeyPair::generate();
 }
 
 Paths pathsOf(const QVariant& v) {
@@ -389,7 +412,7 @@ private:
     }
 
     static base::Task<void> open(Session& session) {
-        ss::DhKeyPair ours = ss::DhKeyPair::generate();
+        ss::DhKeyPair ours = sessionKeyPair();
         const QByteArray publicKey = bytesOf(ours.publicKey());
         QDBusMessage message =
             QDBusMessage::createMethodCall(kName, kServicePath, kServiceInterface, "OpenSession");
@@ -494,6 +517,14 @@ private:
 };
 
 }  // namespace
+
+void prepareKeychainSecureStorage() {
+    // The key (and OpenSSL's first use) takes milliseconds the UI thread needs at start-up.
+    std::lock_guard lock(keyAheadMutex);
+    if (!keyAhead.valid()) {
+        keyAhead = std::async(std::launch::async, [] { return ss::DhKeyPair::generate(); });
+    }
+}
 
 std::unique_ptr<SecureStorage> makeKeychainSecureStorage(std::string service) {
     return std::make_unique<SecretServiceStorage>(std::move(service));

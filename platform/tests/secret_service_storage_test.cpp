@@ -351,6 +351,16 @@ TEST_F(KeyringTest, ReadsAtOnceShareTheSessionBeingOpened) {
     EXPECT_EQ(sessionsOpened() - before, 1);
 }
 
+TEST_F(KeyringTest, ASessionOnTheKeyMadeAheadCarriesSecretsBothWays) {
+    prepareKeychainSecureStorage();
+    auto storage = makeKeychainSecureStorage("Velquin VPN test");
+    run(storage->write("ahead", "secret-1"));
+    EXPECT_EQ(run(storage->read("ahead")), "secret-1");
+    // Another store's session has a key of its own.
+    auto other = makeKeychainSecureStorage("Velquin VPN test");
+    EXPECT_EQ(run(other->read("ahead")), "secret-1");
+}
+
 TEST_F(KeyringTest, ALockedKeyringThatStaysLockedFailsInsteadOfLookingEmpty) {
     auto storage = makeKeychainSecureStorage("Velquin VPN test");
     run(storage->write("session", "s-1"));

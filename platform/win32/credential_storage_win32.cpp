@@ -155,6 +155,10 @@ private:
 
 }  // namespace
 
+void prepareKeychainSecureStorage() {
+    // The Credential Manager needs nothing made ahead.
+}
+
 std::unique_ptr<SecureStorage> makeKeychainSecureStorage(std::string service) {
     return std::make_unique<CredentialStorage>(std::move(service));
 }

@@ -21,9 +21,18 @@ void Protocol::registerScheme(const std::string& scheme) {
     if (!plan.shouldRegister()) {
         return;
     }
-    registry_->setValue(plan.protocolKey(), "URL Protocol", platform::RegistryValue::string(""));
-    registry_->setValue(plan.protocolKey() + "\\shell\\open\\command", "",
-                        platform::RegistryValue::string(plan.command()));
+    setIfChanged(plan.protocolKey(), "URL Protocol", platform::RegistryValue::string(""));
+    setIfChanged(plan.protocolKey() + "\\shell\\open\\command", "",
+                 platform::RegistryValue::string(plan.command()));
+}
+
+void Protocol::setIfChanged(const std::string& key, const std::string& name,
+                            const platform::RegistryValue& value) {
+    // Every start registers the scheme before its first frame, and a write is a synced file
+    // on Linux: the entries already there are left as they are.
+    if (registry_->getValue(key, name) != value) {
+        registry_->setValue(key, name, value);
+    }
 }
 
 }  // namespace velquin

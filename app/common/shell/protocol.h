@@ -31,6 +31,9 @@ public:
     void registerScheme(const std::string& scheme);
 
 private:
+    void setIfChanged(const std::string& key, const std::string& name,
+                      const platform::RegistryValue& value);
+
     std::shared_ptr<platform::Registry> registry_;
     std::string executablePath_;
 };

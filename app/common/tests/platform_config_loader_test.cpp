@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/common/tests/platform_fixtures.h"
 #include "base/testing/scoped_temp_dir.h"
@@ -19,11 +21,12 @@ base::Task<std::string> textTask(std::string text) {
     co_return text;
 }
 
-// Counts the writes that reach the store.
+// Counts the writes that reach the store, and records the keys read.
 class CountingSecureStorage final : public platform::SecureStorage {
 public:
     explicit CountingSecureStorage(platform::SecureStorage& inner) : inner_(inner) {}
     base::Task<std::optional<std::string>> read(std::string key) override {
+        reads.push_back(key);
         return inner_.read(std::move(key));
     }
     base::Task<void> write(std::string key, std::string value) override {
@@ -32,6 +35,7 @@ public:
     }
     base::Task<void> remove(std::string key) override { return inner_.remove(std::move(key)); }
     int writes = 0;
+    std::vector<std::string> reads;
 
 private:
     platform::SecureStorage& inner_;
@@ -108,6 +112,14 @@ TEST_F(PlatformConfigLoaderTest, AFloorAlreadyStoredIsNotWrittenAgain) {
     EXPECT_EQ(load().configVersion, 12);
     EXPECT_EQ(counting_.writes, 2);
     EXPECT_EQ((*floor())["version"], 12);
+}
+
+TEST_F(PlatformConfigLoaderTest, AStartOnTheBuiltInCopyReadsItsFloorOnce) {
+    // Each read is a keyring round trip before the first frame.
+    load();
+    counting_.reads.clear();
+    load();
+    EXPECT_EQ(counting_.reads, std::vector<std::string>{"velquin.platform.config.v1.velquin-test"});
 }
 
 TEST_F(PlatformConfigLoaderTest, SignedNewerFileIsAcceptedAndOutlivesTheFile) {

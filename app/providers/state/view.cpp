@@ -124,6 +124,20 @@ const reactive::Provider<TrayState> trayStateProvider("trayStateProvider", [](re
 const reactive::StateProvider<DynamicColors> dynamicColorProvider("dynamicColorProvider",
                                                                   DynamicColors{});
 
+ColorSchemeKey colorSchemeKeyOf(orlith::Brightness brightness, const DynamicColors& colors,
+                                ColorStyle style, std::optional<int64_t> primaryColor,
+                                bool pureBlack) {
+    uint32_t seed = colors.accentColor;
+    if (primaryColor) {
+        seed = static_cast<uint32_t>(*primaryColor);
+    } else {
+        const auto& s =
+            brightness == orlith::Brightness::light ? colors.lightSeed : colors.darkSeed;
+        seed = s.value_or(colors.accentColor);
+    }
+    return ColorSchemeKey{seed, brightness, style, pureBlack};
+}
+
 const reactive::Family<orlith::Brightness, reactive::Provider<orlith::ColorSchemePtr>>
     genColorSchemeProvider("genColorSchemeProvider", [](const orlith::Brightness& brightness,
                                                         std::string name) {
@@ -133,15 +147,8 @@ const reactive::Family<orlith::Brightness, reactive::Provider<orlith::ColorSchem
                     return std::make_tuple(t.colorStyle, t.primaryColor, t.pureBlack);
                 });
                 const auto& colors = ref.watch(dynamicColorProvider);
-                uint32_t seed = colors.accentColor;
-                if (auto primary = std::get<1>(theme)) {
-                    seed = static_cast<uint32_t>(*primary);
-                } else {
-                    const auto& s = brightness == orlith::Brightness::light ? colors.lightSeed
-                                                                            : colors.darkSeed;
-                    seed = s.value_or(colors.accentColor);
-                }
-                ColorSchemeKey key{seed, brightness, std::get<0>(theme), std::get<2>(theme)};
+                ColorSchemeKey key = colorSchemeKeyOf(brightness, colors, std::get<0>(theme),
+                                                      std::get<1>(theme), std::get<2>(theme));
                 return colorSchemeCache().get(key, makeColorScheme);
             });
     });

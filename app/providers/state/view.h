@@ -85,6 +85,11 @@ extern const reactive::Provider<PageLabel> shownPageLabelProvider;
 extern const reactive::Provider<NavigationState> navigationStateProvider;
 extern const reactive::Provider<TrayState> trayStateProvider;
 extern const reactive::StateProvider<DynamicColors> dynamicColorProvider;
+struct ColorSchemeKey;
+// The cache key of the scheme genColorSchemeProvider gives for these inputs.
+ColorSchemeKey colorSchemeKeyOf(orlith::Brightness brightness, const DynamicColors& colors,
+                                ColorStyle style, std::optional<int64_t> primaryColor,
+                                bool pureBlack);
 extern const reactive::Family<orlith::Brightness, reactive::Provider<orlith::ColorSchemePtr>>
     genColorSchemeProvider;
 extern const reactive::Provider<orlith::Brightness> currentBrightnessProvider;

@@ -76,6 +76,44 @@ TEST_F(WindowTest, InitRegistersTheSchemeThenPreparesTheWindowInOrder) {
               platform::RegistryValue::string(""));
 }
 
+// The file hive, recording the keys written.
+struct RecordingRegistry final : platform::Registry {
+    explicit RecordingRegistry(fs::path file) : hive(std::move(file)) {}
+    std::optional<platform::RegistryValue> getValue(std::string_view key,
+                                                    std::string_view name) override {
+        return hive.getValue(key, name);
+    }
+    void setValue(std::string_view key, std::string_view name,
+                  const platform::RegistryValue& value) override {
+        written.emplace_back(key);
+        hive.setValue(key, name, value);
+    }
+    bool deleteValue(std::string_view key, std::string_view name) override {
+        return hive.deleteValue(key, name);
+    }
+    bool keyExists(std::string_view key) override { return hive.keyExists(key); }
+    platform::FileRegistry hive;
+    std::vector<std::string> written;
+};
+
+TEST_F(WindowTest, AStartWritesOnlyTheSchemeEntriesThatDiffer) {
+    auto registry = std::make_shared<RecordingRegistry>(hiveFile);
+    Protocol installed{registry, "/opt/Velquin VPN/velquin"};
+    installed.registerScheme("velquin");
+    registry->written.clear();
+    installed.registerScheme("velquin");
+    EXPECT_TRUE(registry->written.empty());
+    // The program moved: its command is written again, the unchanged entry is not.
+    Protocol moved{registry, "/usr/local/bin/velquin"};
+    moved.registerScheme("velquin");
+    EXPECT_EQ(registry->written,
+              (std::vector<std::string>{"Software\\Classes\\velquin\\shell\\open\\command"}));
+    EXPECT_EQ(hive->getValue("Software\\Classes\\velquin\\shell\\open\\command", ""),
+              platform::RegistryValue::string("\"/usr/local/bin/velquin\" \"%1\""));
+    EXPECT_EQ(hive->getValue("Software\\Classes\\velquin", "URL Protocol"),
+              platform::RegistryValue::string(""));
+}
+
 TEST_F(WindowTest, WithoutASavedGeometryTheWindowIsFittedAndCentred) {
     loop.run(window.init(WindowProps{}));
     EXPECT_EQ(native.calls()[2].arguments, (Json{{"width", 1280.0}, {"height", 880.0}}));
