@@ -51,6 +51,7 @@ LayerKind Layer::exactKind() const {
 
 void Layer::markChanged() {
     uint64_t v = ++g_layerVersion;
+    ownVersion_ = v;
     for (Layer* l = this; l; l = l->parent_)
         l->version_ = v;
 }
@@ -372,7 +373,33 @@ struct UnderlayState {
     int reusesSinceKept = 0;
     // The storage a reuse compares each level's layers beneath in, kept from frame to frame.
     std::vector<Beneath> compared;
+    // The layer that has held every change inside the kept one for `settling` rasters: the
+    // underlay moves in to it once that has lasted, not on the first frame that changes less
+    // (a character that moves every frame beside a glow that fades on some).
+    std::weak_ptr<const Layer> settlingIn;
+    int settling = 0;
 };
+
+// How many rasters the changes must stay within a layer inside the kept one before the underlay
+// is kept for that layer instead.
+constexpr int kSettleRasters = 8;
+
+// The nearest layer that holds both `a` and `b` (either, when one holds the other).
+const Layer* commonAncestor(const Layer* a, const Layer* b) {
+    for (const Layer* x = a; x; x = x->parent())
+        for (const Layer* y = b; y; y = y->parent())
+            if (x == y)
+                return x;
+    return nullptr;
+}
+
+// Whether `outer` holds `inner` below itself.
+bool holdsBelow(const Layer* outer, const Layer* inner) {
+    for (const Layer* l = inner ? inner->parent() : nullptr; l && outer; l = l->parent())
+        if (l == outer)
+            return true;
+    return false;
+}
 
 std::optional<uint32_t> uniformColorOf(const QImage& image, const QRect& area) {
     if (image.depth() != 32 || area.isEmpty() || !image.rect().contains(area))
@@ -1291,9 +1318,10 @@ const Layer* changedLayer(const ContainerLayer& root, uint64_t since,
                 return at;
             changed = child.get();
         }
-        // A container changed after its changed children (children appended or moved, a list
-        // repainted around a new picture) holds a change of its own.
-        if (!changed || newest != c->version())
+        // A container that changed itself (moved its children, children appended, a list
+        // repainted around a new picture) holds a change of its own, whether before or after
+        // its children changed.
+        if (!changed || newest != c->version() || c->ownVersion() > since)
             return at;
         at = changed;
         toDevice = inner;
@@ -1381,11 +1409,27 @@ QRect rasterUnderlaid(ContainerLayer& root, QImage& target, double dpr, ShapeCac
         s->size = target.size();
         s->format = target.format();
         const std::shared_ptr<const Layer> kept = s->layer.lock();
-        // A change found further in than the kept layer keeps less beneath it.
+        // A change found further in than the kept layer keeps less beneath it, once the changes
+        // have stayed there for a while; until then the kept layer serves.
         bool deeper = false;
-        for (const Layer* l = changed ? changed->parent() : nullptr; l && kept; l = l->parent())
-            deeper = deeper || l == kept.get();
-        if (s->kept && kept && !deeper && s->pixelsAt.contains(damage) &&
+        if (s->kept && kept && holdsBelow(kept.get(), changed)) {
+            const std::shared_ptr<const Layer> settling = s->settlingIn.lock();
+            const Layer* in = settling ? commonAncestor(settling.get(), changed) : changed;
+            if (!holdsBelow(kept.get(), in)) {
+                in = changed;
+                s->settling = 0;
+            }
+            s->settlingIn = in->weak_from_this();
+            deeper = ++s->settling >= kSettleRasters;
+            if (deeper)
+                changed = in;
+        } else {
+            s->settlingIn.reset();
+            s->settling = 0;
+        }
+        // A change that holds the kept layer may lie beneath it: the underlay is kept anew.
+        const bool spans = kept && holdsBelow(changed, kept.get());
+        if (s->kept && kept && !deeper && !spans && s->pixelsAt.contains(damage) &&
             isPathTo(*kept, s->path)) {
             pass.mode = UnderlayPass::Mode::reuse;
             use = true;
@@ -1398,6 +1442,8 @@ QRect rasterUnderlaid(ContainerLayer& root, QImage& target, double dpr, ShapeCac
                            .intersected(target.rect());
             }
             s->kept = false;
+            s->settlingIn.reset();
+            s->settling = 0;
             s->layer = changed->weak_from_this();
             s->path = pathTo(*changed);
             pass.mode = UnderlayPass::Mode::keep;
@@ -1554,7 +1600,7 @@ void rasterizeTree(ContainerLayer& root, QImage& target, double dpr, ShapeCache*
         *stats = {};
     rasterOnce(root, target, dpr, cache, stats, deviceClip, nullptr, allowance);
     // What changed before a whole raster is drawn: the next damage raster looks for less.
-    if (UnderlayState* s = deviceClip ? nullptr : underlayOf(root, false))
+    if (UnderlayState* s = deviceClip ? nullptr : underlayOf(root, true))
         s->rasteredAt = root.version();
     if (cache)
         cache->trim();
