@@ -693,6 +693,25 @@ std::optional<OffsetLayer::CachedImage> OffsetLayer::cachedImage() const {
     return CachedImage{cache_->image, cache_->scale.inverted().mapRect(device)};
 }
 
+namespace {
+
+// Whether all `layer` draws is one kept raster, moved or faded on the way down.
+bool drawsOneKeptImage(const ContainerLayer& layer) {
+    const ContainerLayer* at = &layer;
+    while (at->children().size() == 1) {
+        const Layer* child = at->children().front().get();
+        const LayerKind kind = child->kind();
+        if (kind == LayerKind::offset && static_cast<const OffsetLayer*>(child)->keepsRaster())
+            return true;
+        if (kind != LayerKind::offset && kind != LayerKind::opacity)
+            return false;
+        at = static_cast<const ContainerLayer*>(child);
+    }
+    return false;
+}
+
+}  // namespace
+
 void OffsetLayer::raster(RasterContext& ctx) {
     QPainter& p = ctx.painter();
     const KeptTransform kept(p);
@@ -744,8 +763,10 @@ void OffsetLayer::raster(RasterContext& ctx) {
                 }
             }
             // Cache once the subtree survived a frame unchanged in place, so a boundary that
-            // changes or slides every frame is never rasterised twice per frame.
-            if (!fitting && (stableFrames_ >= 1 || keep) && (cache_ || !readsBackdrop())) {
+            // changes or slides every frame is never rasterised twice per frame. One that only
+            // moves or fades a kept image (a glow under its pulse) draws that image as cheaply.
+            if (!fitting && (stableFrames_ >= 1 || keep) && (cache_ || !readsBackdrop()) &&
+                (keep || !drawsOneKeptImage(*this))) {
                 const QTransform placed =
                     scaleOnly * QTransform::fromTranslate(phase.x(), phase.y());
                 QRect dev = placed.mapRect(childrenBounds()).toAlignedRect();

@@ -2374,6 +2374,55 @@ TEST(PaintingTest, DamageRastersBesideAMovingCharacterDrawEveryOtherChange) {
     }
 }
 
+// A boundary whose only content is a kept image under a fade (a glow under its pulse) draws that
+// image faded each frame rather than keeping a faded copy anew after every change of the fade:
+// nothing is cached while the fade changes, and every frame is the one drawn without the outer
+// boundary's cache.
+TEST(PaintingTest, ABoundaryThatOnlyFadesAKeptImageIsNotKeptAgainForEachFade) {
+    struct Tree {
+        std::shared_ptr<OffsetLayer> root = std::make_shared<OffsetLayer>();
+        std::shared_ptr<OffsetLayer> boundary = std::make_shared<OffsetLayer>(Offset(10, 8));
+        std::shared_ptr<OpacityLayer> fade = std::make_shared<OpacityLayer>(200);
+    };
+    auto make = [](bool outerCacheable) {
+        Tree t;
+        t.root->append(std::make_shared<PictureLayer>(rects(
+            {{Rect(0, 0, 120, 100), Qt::white}, {Rect(30, 20, 50, 40), QColor(0, 0, 255, 90)}})));
+        auto inner = std::make_shared<OffsetLayer>(Offset(3, 2));
+        inner->setCacheable(true);
+        Canvas c;
+        c.drawCircle({40, 35}, 30, Paint::fill(QColor(255, 160, 0, 150)));
+        c.drawRect(Rect(20, 20, 40, 6), Paint::fill(QColor(0, 120, 0, 220)));
+        inner->append(std::make_shared<PictureLayer>(c.endRecording()));
+        t.fade->append(inner);
+        t.boundary->append(t.fade);
+        t.boundary->setCacheable(outerCacheable);
+        t.root->append(t.boundary);
+        return t;
+    };
+    Tree kept = make(true), plain = make(false);
+    ShapeCache cache;
+    for (int frame = 0; frame < 16; ++frame) {
+        const int alpha = 120 + 15 * (frame / 3);
+        kept.fade->setAlpha(alpha);
+        plain.fade->setAlpha(alpha);
+        QImage a(120, 100, QImage::Format_ARGB32_Premultiplied), b = a;
+        a.fill(Qt::transparent);
+        b.fill(Qt::transparent);
+        RasterStats stats;
+        rasterizeTree(*kept.root, a, 1.0, &cache, &stats);
+        rasterizeTree(*plain.root, b, 1.0, &cache);
+        ASSERT_EQ(a, b) << "frame " << frame;
+        // Once the image itself is kept (the first frame after the first change), no frame keeps
+        // another.
+        if (frame >= 4) {
+            EXPECT_EQ(stats.layersCached, 0) << "frame " << frame;
+            EXPECT_EQ(stats.cachedLayersDrawn, 1) << "frame " << frame;
+        }
+    }
+    EXPECT_FALSE(kept.boundary->keepsRaster());
+}
+
 // Cached layers drawn from their images in a damage raster, inside, across the edge of and
 // outside the damage area, at two pixel ratios and under a scaled parent: within the area the
 // frame is what a whole raster draws.
