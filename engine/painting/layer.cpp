@@ -8,6 +8,7 @@
 #include <memory>
 #include <type_traits>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/painting/image_buffers.h"
@@ -194,6 +195,8 @@ struct ReadsWalk {
     bool reads = false;
     bool pure = true;
 };
+ReadsWalk childrenRead(const ContainerLayer& layer);
+
 ReadsWalk readsOf(const Layer& layer) {
     switch (layer.kind()) {
         case LayerKind::picture:
@@ -203,14 +206,35 @@ ReadsWalk readsOf(const Layer& layer) {
         case LayerKind::other:
             return {layer.readsBackdrop(), false};
         default:
-            break;
+            return childrenRead(static_cast<const ContainerLayer&>(layer));
+    }
+}
+
+// What the walks found in subtrees known from themselves alone, by layer at a version: the
+// window asks it of its whole tree every frame. Versions are never given twice, so an entry of
+// a layer gone cannot be taken for one made later at its address.
+thread_local std::unordered_map<const Layer*, std::pair<uint64_t, bool>> t_readsKnown;
+
+ReadsWalk childrenRead(const ContainerLayer& layer) {
+    const uint64_t version = layer.version();
+    if (version != 0) {
+        const auto it = t_readsKnown.find(&layer);
+        if (it != t_readsKnown.end() && it->second.first == version)
+            return {it->second.second, true};
     }
     ReadsWalk r;
-    for (const auto& child : static_cast<const ContainerLayer&>(layer).children()) {
+    for (const auto& child : layer.children()) {
         const ReadsWalk c = readsOf(*child);
         r.pure = r.pure && c.pure;
-        if (c.reads)
-            return {true, r.pure};
+        if (c.reads) {
+            r.reads = true;
+            break;
+        }
+    }
+    if (r.pure && version != 0) {
+        if (t_readsKnown.size() >= 8192)
+            t_readsKnown.clear();
+        t_readsKnown[&layer] = {version, r.reads};
     }
     return r;
 }
@@ -652,10 +676,7 @@ Rect ContainerLayer::paintBounds() const {
 }
 
 bool ContainerLayer::readsBackdrop() const {
-    for (auto& c : children_)
-        if (c->readsBackdrop())
-            return true;
-    return false;
+    return childrenRead(*this).reads;
 }
 
 QImage ContainerLayer::toImage(const Rect& bounds, double dpr) {

@@ -2423,6 +2423,39 @@ TEST(PaintingTest, ABoundaryThatOnlyFadesAKeptImageIsNotKeptAgainForEachFade) {
     EXPECT_FALSE(kept.boundary->keepsRaster());
 }
 
+// Whether a tree reads its backdrop follows every change below, however deep, and a layer of
+// another class that answers for itself is asked each time.
+TEST(PaintingTest, WhetherATreeReadsItsBackdropFollowsEveryChangeBelow) {
+    class Answering final : public Layer {
+    public:
+        bool reads = false;
+        void raster(RasterContext&) override {}
+        Rect paintBounds() const override { return Rect(0, 0, 10, 10); }
+        const char* name() const override { return "Answering"; }
+        bool readsBackdrop() const override { return reads; }
+    };
+    auto root = std::make_shared<OffsetLayer>();
+    auto page = std::make_shared<OffsetLayer>();
+    auto card = std::make_shared<ClipRectLayer>(Rect(0, 0, 50, 50));
+    card->append(std::make_shared<PictureLayer>(rects({{Rect(0, 0, 20, 20), Qt::red}})));
+    page->append(card);
+    root->append(page);
+    EXPECT_FALSE(root->readsBackdrop());
+    auto glass = std::make_shared<BackdropFilterLayer>(ImageFilter::blur(4, 4));
+    card->append(glass);
+    EXPECT_TRUE(root->readsBackdrop());
+    EXPECT_TRUE(page->readsBackdrop());
+    glass->remove();
+    EXPECT_FALSE(root->readsBackdrop());
+    auto other = std::make_shared<Answering>();
+    card->append(other);
+    EXPECT_FALSE(root->readsBackdrop());
+    other->reads = true;  // no version of its own changes
+    EXPECT_TRUE(root->readsBackdrop());
+    other->reads = false;
+    EXPECT_FALSE(root->readsBackdrop());
+}
+
 // Cached layers drawn from their images in a damage raster, inside, across the edge of and
 // outside the damage area, at two pixel ratios and under a scaled parent: within the area the
 // frame is what a whole raster draws.
