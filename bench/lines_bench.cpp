@@ -469,9 +469,13 @@ void BM_LinesFrameNoAssistiveTool(benchmark::State& state) {
             .notifier(delayDataSourceProvider)
             .setDelays(spacedDelays(world.url, kAccessibleLines, 20 + ++round % 2));
         world.tester->pump();
-        const engine::FrameClock clock;
+        // A flag test is shorter than a read of the thread's CPU clock (a system call, slower
+        // still with cold caches after a frame), so this span is timed by the wall clock.
+        const auto start = std::chrono::steady_clock::now();
         bridge.frameDone();
-        bridgeUs += 1000 * clock.cpuMs();
+        bridgeUs +=
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count();
         benchmark::DoNotOptimize(world.tester->render());
     }
     const double n = double(state.iterations());
