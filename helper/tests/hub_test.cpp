@@ -71,6 +71,27 @@ TEST(PingQueryTest, ExactlyOneDigest) {
     EXPECT_EQ(parsePingQuery("coreSha256=a&coreSha256=a"), std::nullopt);
     EXPECT_EQ(parsePingQuery("coreSha256=a&x=1"), std::nullopt);
     EXPECT_EQ(parsePingQuery("coresha256=a"), std::nullopt);
+    // Escapes, blanks and bytes that are not UTF-8 wherever they fall in a long value, and a
+    // key that is itself encoded.
+    struct {
+        const char* query;
+        const char* digest;
+    } decoded[] = {
+        {"coreSha256=0123456789abcdef0123456789abcdef", "0123456789abcdef0123456789abcdef"},
+        {"coreSha256=0123456789abcdef+x%41", "0123456789abcdef xA"},
+        {"coreSha256=01234567%2", "01234567%2"},
+        {"coreSha256=0123456789\xff", "0123456789\xef\xbf\xbd"},
+        {"core%53ha256=ab", "ab"},
+        {"coreSha256+=ab", nullptr},
+    };
+    for (const auto& c : decoded) {
+        auto digest = parsePingQuery(c.query);
+        if (c.digest) {
+            EXPECT_EQ(digest, c.digest) << c.query;
+        } else {
+            EXPECT_EQ(digest, std::nullopt) << c.query;
+        }
+    }
 }
 
 TEST(BodyTest, ParsedStrictly) {

@@ -1,6 +1,7 @@
 #include "helper/src/service/hub.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -31,25 +32,34 @@ namespace {
 
 constexpr std::string_view kAllowedHosts[] = {"127.0.0.1", "localhost", "VelquinHelperService"};
 
-char foldAscii(char c) {
+constexpr char foldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool isDigit(char c) {
+constexpr bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
-bool isAlpha(char c) {
+constexpr bool isAlpha(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-bool isHexDigit(char c) {
+constexpr bool isHexDigit(char c) {
     return isDigit(c) || (foldAscii(c) >= 'a' && foldAscii(c) <= 'f');
 }
-bool isUnreserved(char c) {
+constexpr bool isUnreserved(char c) {
     return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
-bool isSubDelim(char c) {
+constexpr bool isSubDelim(char c) {
     return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos;
 }
+
+// Unreserved and sub-delims, looked up: the Host of every request is checked with it.
+constexpr std::array<bool, 256> kUriChars = [] {
+    std::array<bool, 256> chars{};
+    for (std::size_t c = 0; c < chars.size(); ++c) {
+        chars[c] = isUnreserved(static_cast<char>(c)) || isSubDelim(static_cast<char>(c));
+    }
+    return chars;
+}();
 
 // Unreserved, sub-delims, percent-encodings and the extra characters given.
 bool isUriText(std::string_view text, std::string_view extra) {
@@ -60,7 +70,8 @@ bool isUriText(std::string_view text, std::string_view extra) {
                 return false;
             }
             i += 2;
-        } else if (!isUnreserved(c) && !isSubDelim(c) && extra.find(c) == std::string_view::npos) {
+        } else if (!kUriChars[static_cast<unsigned char>(c)] &&
+                   extra.find(c) == std::string_view::npos) {
             return false;
         }
     }
@@ -74,10 +85,36 @@ bool isPrintableHeader(std::string_view value) {
     });
 }
 
+// Whether form-decoding leaves the text as it is, valid UTF-8: it has no '%', '+' or byte
+// above 0x7f. Eight bytes at a time, as the digest of every ping passes through here.
+bool decodesToItself(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    // Nonzero when a byte of `word` equals `c` (the word's own high bits are tested apart).
+    auto holds = [](std::uint64_t word, char c) {
+        std::uint64_t x = word ^ (ones * static_cast<unsigned char>(c));
+        return (x - ones) & ~x & highs;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((word & highs) != 0 || holds(word, '%') != 0 || holds(word, '+') != 0) {
+            return false;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '%' || c == '+') {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string formDecode(std::string_view text) {
-    // One pass: find_first_of asks memchr once for every character.
-    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '%' || c == '+'; })) {
-        return toValidUtf8(text);  // the usual query: nothing to decode
+    if (decodesToItself(text)) {
+        return std::string(text);  // the usual query: nothing to decode
     }
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -261,13 +298,12 @@ std::optional<std::string> parsePingQuery(std::string_view query) {
             continue;
         }
         std::size_t eq = pair.find('=');
-        std::string key = formDecode(pair.substr(0, eq));
-        std::string value =
-            eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1));
-        if (key != "coreSha256" || digest) {
+        std::string_view key = pair.substr(0, eq);
+        // The key as the app sends it needs no decoding to be known.
+        if ((key != "coreSha256" && formDecode(key) != "coreSha256") || digest) {
             return std::nullopt;
         }
-        digest = std::move(value);
+        digest = eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1));
     }
     return digest;
 }
@@ -546,8 +582,9 @@ public:
     }
 
     // Without `wake`, an idle thread takes the task only at the next wakeIdle(): a loop that
-    // queues the work of every request it has just read, then wakes one thread for them all,
-    // pays two thread switches for the lot rather than two for each.
+    // queues the work of every request it has just read, then wakes one thread for them all
+    // (which brings in one more while work is left, see runWorker), pays a few thread
+    // switches for the lot rather than two for each.
     void push(PoolTask* task, bool wake) {
         std::shared_ptr<Idle> next;
         {
@@ -558,15 +595,9 @@ public:
                 return;
             }
             if (!idle_.empty()) {
-                next = std::move(idle_.back());
-                idle_.pop_back();
-                next->woken = true;
-            } else if (threads_.size() < maxThreads_ && !stopping_) {
-                try {
-                    threads_.emplace_back([this] { runWorker(); });
-                } catch (const std::system_error&) {
-                    // The threads there are take it in turn.
-                }
+                next = takeIdle();
+            } else {
+                startThread();
             }
         }
         // Woken after the lock is let go: a worker woken inside it would run straight into the
@@ -577,20 +608,28 @@ public:
     }
 
     // Wakes an idle thread when work waits; with `each`, one for every waiting task while
-    // there are idle threads, for work that is slow enough to share out.
+    // there are idle threads, for work that is slow enough to share out. Work that finds none
+    // idle gets a new thread, as in push(): the idle thread that push() saw may have been
+    // taken meanwhile by work queued from another loop, and the busy ones may be held up for
+    // as long as a file takes to open.
     void wakeIdle(bool each = false) {
         for (std::size_t woken = 0;; ++woken) {
             std::shared_ptr<Idle> next;
             {
                 std::lock_guard guard(lock_);
-                if (queue_.empty() || idle_.empty() || woken >= (each ? queued_ : 1)) {
+                if (queue_.empty() || woken >= (each ? queued_ : 1)) {
                     return;
                 }
-                next = std::move(idle_.back());
-                idle_.pop_back();
-                next->woken = true;
+                if (idle_.empty()) {
+                    startThread();
+                    return;
+                }
+                next = takeIdle();
             }
             next->wake.notify_one();
+            if (!each) {
+                return;  // without taking the lock again only to find it done
+            }
         }
     }
 
@@ -602,6 +641,7 @@ public:
             stopping_ = true;
             for (const auto& idle : idle_) {
                 idle->woken = true;
+                ++searching_;
                 idle->wake.notify_one();
             }
             idle_.clear();
@@ -618,7 +658,29 @@ private:
         bool woken = false;
     };
 
-    void runWorker() {
+    // Under lock_: one more thread while there may be, to take queued work.
+    void startThread() {
+        if (threads_.size() >= maxThreads_ || stopping_) {
+            return;
+        }
+        try {
+            threads_.emplace_back([this] { runWorker(true); });
+            ++searching_;
+        } catch (const std::system_error&) {
+            // The threads there are take it in turn.
+        }
+    }
+
+    // Under lock_: the idle thread to wake (after the lock is let go), counted as searching.
+    std::shared_ptr<Idle> takeIdle() {
+        std::shared_ptr<Idle> next = std::move(idle_.back());
+        idle_.pop_back();
+        next->woken = true;
+        ++searching_;
+        return next;
+    }
+
+    void runWorker(bool searching = false) {
         // Shared with push(), which wakes it after letting the lock go.
         auto self = std::make_shared<Idle>();
         std::unique_lock guard(lock_);
@@ -626,10 +688,32 @@ private:
             if (!queue_.empty()) {
                 PoolTask* task = queue_.pop();
                 --queued_;
+                if (searching) {
+                    searching = false;
+                    --searching_;
+                }
+                // What is left waits for a thread of its own while this one runs: a task can
+                // hold its thread for as long as a file takes to open. One thread on its way
+                // is enough; it does the same when it starts.
+                std::shared_ptr<Idle> next;
+                if (!queue_.empty() && searching_ == 0) {
+                    if (!idle_.empty()) {
+                        next = takeIdle();
+                    } else {
+                        startThread();
+                    }
+                }
                 guard.unlock();
+                if (next) {
+                    next->wake.notify_one();
+                }
                 task->run();
                 guard.lock();
                 continue;
+            }
+            if (searching) {
+                searching = false;
+                --searching_;
             }
             if (stopping_) {
                 return;
@@ -637,6 +721,7 @@ private:
             self->woken = false;
             idle_.push_back(self);
             self->wake.wait(guard, [&] { return self->woken; });
+            searching = true;  // counted by whoever woke it
         }
     }
 
@@ -645,6 +730,7 @@ private:
     TaskList queue_;
     std::size_t queued_ = 0;                   // tasks in queue_
     std::vector<std::shared_ptr<Idle>> idle_;  // the last one became idle last
+    std::size_t searching_ = 0;  // woken or started, and yet to take a task or sleep again
     std::vector<std::thread> threads_;
     bool stopping_ = false;
 };
@@ -951,6 +1037,14 @@ template <typename Fn, typename R, typename Handler>
 struct BlockingWork final : PoolTask {
     BlockingWork(Fn fn, Handler handler, Completions& home)
         : fn(std::move(fn)), handler(std::move(handler)), home(home) {}
+    // From the loop thread's cache of freed blocks, as Asio's own operations are: the work is
+    // made and let go on its loop.
+    static void* operator new(std::size_t size) {
+        return asio::recycling_allocator<std::byte>().allocate(size);
+    }
+    static void operator delete(void* block, std::size_t size) {
+        asio::recycling_allocator<std::byte>().deallocate(static_cast<std::byte*>(block), size);
+    }
     void run() override {
         try {
             result = fn();
@@ -1038,14 +1132,13 @@ const PrebuiltReply& pingSuccess() {
 }
 
 // nullopt for the 200 reply (pingSuccess), which is the same for every ping.
-std::optional<Response> pingWork(CoreSlot& core, const std::string& digest) {
-    if (digest.size() != 64 || digest != core.digest()) {
+std::optional<Response> pingWork(CoreSlot& core, bool digestMatches) {
+    if (!digestMatches) {
         core.log().push("Helper ping rejected a Core SHA256 mismatch");
         return withProtocol(errorReply("coreSha256Mismatch", "Core SHA256 mismatch", 409));
     }
     try {
-        std::filesystem::path corePath = core.coreExecutablePath();
-        os::openCoreImage(corePath).reset();
+        os::probeCoreImage(core.coreExecutablePath());
         // Built on the worker the first time: reading the helper's own path may block.
         pingSuccess();
         return std::nullopt;
@@ -1098,7 +1191,10 @@ struct Plan {
     Step step = Step::answer;
     Response reply;
     bool close = false;
-    std::string digest;  // of a ping
+    // Of a ping: whether its digest is the built-in one. Only the answer waits for the worker,
+    // not the text: what is held across the hop of a whole turn's requests outgrows the
+    // allocator's cache of the thread.
+    bool digestMatches = false;
 };
 
 class RequestHandler {
@@ -1163,7 +1259,8 @@ public:
             }
             Plan out;
             out.step = Plan::Step::ping;
-            out.digest = std::move(*digest);
+            const std::string& builtIn = server_.config.core->digest();
+            out.digestMatches = digest->size() == 64 && *digest == builtIn;
             return out;
         }
         bool start = is("/start");
@@ -1465,12 +1562,16 @@ awaitable<void> serveSession(Server& server, std::shared_ptr<Session> session) {
             if (!header.is_done()) {
                 handled.close = co_await handler.dropPingBody();
             }
+            // The header's fields are let go before the hop, for the reason of digestMatches.
+            header.get() = http::request<http::empty_body>();
             CoreSlot& core = *server.config.core;
             std::optional<Response> res;
             // Opening the core file may block (a slow or busy disk): that waits on a blocking
             // worker, never on the loop that serves the other connections.
             try {
-                auto work = [&core, d = std::move(plan.digest)] { return pingWork(core, d); };
+                auto work = [&core, matches = plan.digestMatches] {
+                    return pingWork(core, matches);
+                };
                 res = co_await onBlocking(server, work);
             } catch (...) {
                 res = withProtocol(textReply(

@@ -104,6 +104,9 @@ public:
     virtual std::size_t read(void* buffer, std::size_t size) = 0;
 };
 std::unique_ptr<CoreImage> openCoreImage(const std::filesystem::path& path);
+// Opens the core executable as openCoreImage does and closes it at once; throws what the open
+// would. Makes nothing on the heap: every ping asks.
+void probeCoreImage(const std::filesystem::path& path);
 
 // The started core inside its job. Destroying it closes the process handles and then the job,
 // which ends the core (and what it started) if it still runs.

@@ -216,6 +216,12 @@ std::shared_ptr<CoreSlot> CoreSlot::create(Options options) {
     return std::shared_ptr<CoreSlot>(new CoreSlot(std::move(options)));
 }
 
+const std::filesystem::path& CoreSlot::coreExecutablePath() {
+    // A failure leaves the flag unset: the next call asks again.
+    std::call_once(corePathOnce_, [this] { corePath_ = options_.corePath(); });
+    return corePath_;
+}
+
 std::optional<std::uint32_t> CoreSlot::managedPid() {
     std::lock_guard guard(coreLock_);
     if (!slot_) {

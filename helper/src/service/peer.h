@@ -121,7 +121,9 @@ public:
     // At the end of the server: ends whatever core is managed; failures are logged.
     void releaseOnShutdown();
 
-    std::filesystem::path coreExecutablePath() const { return options_.corePath(); }
+    // Asked of `corePath` until it first answers: the helper's folder does not change while it
+    // runs, and every ping asks.
+    const std::filesystem::path& coreExecutablePath();
     const std::string& digest() const { return options_.digest; }
     LogRing& log() const { return *options_.log; }
 
@@ -144,6 +146,8 @@ private:
     void endOfLifeCheck(std::uint64_t generation);
 
     Options options_;
+    std::once_flag corePathOnce_;
+    std::filesystem::path corePath_;
     std::mutex coreLock_;
     std::optional<ManagedCore> slot_;
     std::uint64_t generations_ = 0;

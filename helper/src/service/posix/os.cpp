@@ -794,7 +794,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CoreImage> openCoreImage(const std::filesystem::path& path) {
+namespace {
+
+// The core file open for reading; only a regular file is, as on Windows.
+Fd openCoreFile(const std::filesystem::path& path) {
     Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
         throwErrno();
@@ -806,7 +809,17 @@ std::unique_ptr<CoreImage> openCoreImage(const std::filesystem::path& path) {
     if (!S_ISREG(st.st_mode)) {
         throw Failure::os(EACCES);
     }
-    return std::make_unique<PosixCoreImage>(std::move(file));
+    return file;
+}
+
+}  // namespace
+
+std::unique_ptr<CoreImage> openCoreImage(const std::filesystem::path& path) {
+    return std::make_unique<PosixCoreImage>(openCoreFile(path));
+}
+
+void probeCoreImage(const std::filesystem::path& path) {
+    openCoreFile(path);  // closed as the temporary goes
 }
 
 LaunchedCore launchCore(CoreImage& image, const std::filesystem::path& path,

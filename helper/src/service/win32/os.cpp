@@ -450,13 +450,25 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CoreImage> openCoreImage(const std::filesystem::path& path) {
-    Handle file(CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+namespace {
+
+Handle openCoreFile(const std::filesystem::path& path) {
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         throwLast();
     }
-    return std::make_unique<WinCoreImage>(std::move(file));
+    return file;
+}
+
+}  // namespace
+
+std::unique_ptr<CoreImage> openCoreImage(const std::filesystem::path& path) {
+    return std::make_unique<WinCoreImage>(openCoreFile(path));
+}
+
+void probeCoreImage(const std::filesystem::path& path) {
+    openCoreFile(path);  // closed as the temporary goes
 }
 
 LaunchedCore launchCore(CoreImage&, const std::filesystem::path& path,
