@@ -8,6 +8,7 @@
 #include <memory>
 #include <type_traits>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/painting/image_buffers.h"
@@ -51,6 +52,7 @@ LayerKind Layer::exactKind() const {
 
 void Layer::markChanged() {
     uint64_t v = ++g_layerVersion;
+    ownVersion_ = v;
     for (Layer* l = this; l; l = l->parent_)
         l->version_ = v;
 }
@@ -193,6 +195,8 @@ struct ReadsWalk {
     bool reads = false;
     bool pure = true;
 };
+ReadsWalk childrenRead(const ContainerLayer& layer);
+
 ReadsWalk readsOf(const Layer& layer) {
     switch (layer.kind()) {
         case LayerKind::picture:
@@ -202,14 +206,35 @@ ReadsWalk readsOf(const Layer& layer) {
         case LayerKind::other:
             return {layer.readsBackdrop(), false};
         default:
-            break;
+            return childrenRead(static_cast<const ContainerLayer&>(layer));
+    }
+}
+
+// What the walks found in subtrees known from themselves alone, by layer at a version: the
+// window asks it of its whole tree every frame. Versions are never given twice, so an entry of
+// a layer gone cannot be taken for one made later at its address.
+thread_local std::unordered_map<const Layer*, std::pair<uint64_t, bool>> t_readsKnown;
+
+ReadsWalk childrenRead(const ContainerLayer& layer) {
+    const uint64_t version = layer.version();
+    if (version != 0) {
+        const auto it = t_readsKnown.find(&layer);
+        if (it != t_readsKnown.end() && it->second.first == version)
+            return {it->second.second, true};
     }
     ReadsWalk r;
-    for (const auto& child : static_cast<const ContainerLayer&>(layer).children()) {
+    for (const auto& child : layer.children()) {
         const ReadsWalk c = readsOf(*child);
         r.pure = r.pure && c.pure;
-        if (c.reads)
-            return {true, r.pure};
+        if (c.reads) {
+            r.reads = true;
+            break;
+        }
+    }
+    if (r.pure && version != 0) {
+        if (t_readsKnown.size() >= 8192)
+            t_readsKnown.clear();
+        t_readsKnown[&layer] = {version, r.reads};
     }
     return r;
 }
@@ -372,7 +397,33 @@ struct UnderlayState {
     int reusesSinceKept = 0;
     // The storage a reuse compares each level's layers beneath in, kept from frame to frame.
     std::vector<Beneath> compared;
+    // The layer that has held every change inside the kept one for `settling` rasters: the
+    // underlay moves in to it once that has lasted, not on the first frame that changes less
+    // (a character that moves every frame beside a glow that fades on some).
+    std::weak_ptr<const Layer> settlingIn;
+    int settling = 0;
 };
+
+// How many rasters the changes must stay within a layer inside the kept one before the underlay
+// is kept for that layer instead.
+constexpr int kSettleRasters = 8;
+
+// The nearest layer that holds both `a` and `b` (either, when one holds the other).
+const Layer* commonAncestor(const Layer* a, const Layer* b) {
+    for (const Layer* x = a; x; x = x->parent())
+        for (const Layer* y = b; y; y = y->parent())
+            if (x == y)
+                return x;
+    return nullptr;
+}
+
+// Whether `outer` holds `inner` below itself.
+bool holdsBelow(const Layer* outer, const Layer* inner) {
+    for (const Layer* l = inner ? inner->parent() : nullptr; l && outer; l = l->parent())
+        if (l == outer)
+            return true;
+    return false;
+}
 
 std::optional<uint32_t> uniformColorOf(const QImage& image, const QRect& area) {
     if (image.depth() != 32 || area.isEmpty() || !image.rect().contains(area))
@@ -625,10 +676,7 @@ Rect ContainerLayer::paintBounds() const {
 }
 
 bool ContainerLayer::readsBackdrop() const {
-    for (auto& c : children_)
-        if (c->readsBackdrop())
-            return true;
-    return false;
+    return childrenRead(*this).reads;
 }
 
 QImage ContainerLayer::toImage(const Rect& bounds, double dpr) {
@@ -665,6 +713,25 @@ std::optional<OffsetLayer::CachedImage> OffsetLayer::cachedImage() const {
                         QSizeF(cache_->image.size()));
     return CachedImage{cache_->image, cache_->scale.inverted().mapRect(device)};
 }
+
+namespace {
+
+// Whether all `layer` draws is one kept raster, moved or faded on the way down.
+bool drawsOneKeptImage(const ContainerLayer& layer) {
+    const ContainerLayer* at = &layer;
+    while (at->children().size() == 1) {
+        const Layer* child = at->children().front().get();
+        const LayerKind kind = child->kind();
+        if (kind == LayerKind::offset && static_cast<const OffsetLayer*>(child)->keepsRaster())
+            return true;
+        if (kind != LayerKind::offset && kind != LayerKind::opacity)
+            return false;
+        at = static_cast<const ContainerLayer*>(child);
+    }
+    return false;
+}
+
+}  // namespace
 
 void OffsetLayer::raster(RasterContext& ctx) {
     QPainter& p = ctx.painter();
@@ -717,8 +784,10 @@ void OffsetLayer::raster(RasterContext& ctx) {
                 }
             }
             // Cache once the subtree survived a frame unchanged in place, so a boundary that
-            // changes or slides every frame is never rasterised twice per frame.
-            if (!fitting && (stableFrames_ >= 1 || keep) && (cache_ || !readsBackdrop())) {
+            // changes or slides every frame is never rasterised twice per frame. One that only
+            // moves or fades a kept image (a glow under its pulse) draws that image as cheaply.
+            if (!fitting && (stableFrames_ >= 1 || keep) && (cache_ || !readsBackdrop()) &&
+                (keep || !drawsOneKeptImage(*this))) {
                 const QTransform placed =
                     scaleOnly * QTransform::fromTranslate(phase.x(), phase.y());
                 QRect dev = placed.mapRect(childrenBounds()).toAlignedRect();
@@ -1291,9 +1360,10 @@ const Layer* changedLayer(const ContainerLayer& root, uint64_t since,
                 return at;
             changed = child.get();
         }
-        // A container changed after its changed children (children appended or moved, a list
-        // repainted around a new picture) holds a change of its own.
-        if (!changed || newest != c->version())
+        // A container that changed itself (moved its children, children appended, a list
+        // repainted around a new picture) holds a change of its own, whether before or after
+        // its children changed.
+        if (!changed || newest != c->version() || c->ownVersion() > since)
             return at;
         at = changed;
         toDevice = inner;
@@ -1381,11 +1451,27 @@ QRect rasterUnderlaid(ContainerLayer& root, QImage& target, double dpr, ShapeCac
         s->size = target.size();
         s->format = target.format();
         const std::shared_ptr<const Layer> kept = s->layer.lock();
-        // A change found further in than the kept layer keeps less beneath it.
+        // A change found further in than the kept layer keeps less beneath it, once the changes
+        // have stayed there for a while; until then the kept layer serves.
         bool deeper = false;
-        for (const Layer* l = changed ? changed->parent() : nullptr; l && kept; l = l->parent())
-            deeper = deeper || l == kept.get();
-        if (s->kept && kept && !deeper && s->pixelsAt.contains(damage) &&
+        if (s->kept && kept && holdsBelow(kept.get(), changed)) {
+            const std::shared_ptr<const Layer> settling = s->settlingIn.lock();
+            const Layer* in = settling ? commonAncestor(settling.get(), changed) : changed;
+            if (!holdsBelow(kept.get(), in)) {
+                in = changed;
+                s->settling = 0;
+            }
+            s->settlingIn = in->weak_from_this();
+            deeper = ++s->settling >= kSettleRasters;
+            if (deeper)
+                changed = in;
+        } else {
+            s->settlingIn.reset();
+            s->settling = 0;
+        }
+        // A change that holds the kept layer may lie beneath it: the underlay is kept anew.
+        const bool spans = kept && holdsBelow(changed, kept.get());
+        if (s->kept && kept && !deeper && !spans && s->pixelsAt.contains(damage) &&
             isPathTo(*kept, s->path)) {
             pass.mode = UnderlayPass::Mode::reuse;
             use = true;
@@ -1398,6 +1484,8 @@ QRect rasterUnderlaid(ContainerLayer& root, QImage& target, double dpr, ShapeCac
                            .intersected(target.rect());
             }
             s->kept = false;
+            s->settlingIn.reset();
+            s->settling = 0;
             s->layer = changed->weak_from_this();
             s->path = pathTo(*changed);
             pass.mode = UnderlayPass::Mode::keep;
@@ -1554,7 +1642,7 @@ void rasterizeTree(ContainerLayer& root, QImage& target, double dpr, ShapeCache*
         *stats = {};
     rasterOnce(root, target, dpr, cache, stats, deviceClip, nullptr, allowance);
     // What changed before a whole raster is drawn: the next damage raster looks for less.
-    if (UnderlayState* s = deviceClip ? nullptr : underlayOf(root, false))
+    if (UnderlayState* s = deviceClip ? nullptr : underlayOf(root, true))
         s->rasteredAt = root.version();
     if (cache)
         cache->trim();

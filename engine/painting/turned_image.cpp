@@ -193,6 +193,17 @@ ENGINE_AVX2 inline void pairsAvx2(const uint32_t* row, const int* at, __m256i& f
         _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
+// The pixels at `row + at[k]` for at[k] in 0..8: those up to 7 from `row`, the one at 8 from
+// `next` (`row + 1`), at its index less one (`before`), where `past` is set.
+ENGINE_AVX2 inline __m256i pickAvx2(const uint32_t* row, const uint32_t* next, __m256i at,
+                                    __m256i before, __m256i past) {
+    const __m256i near =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row)), at);
+    const __m256i far = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next)), before);
+    return _mm256_blendv_epi8(near, far, past);
+}
+
 // Draws the pixels [i, end) of one row, the sample of pixel i at (fx, fy), eight a step. A
 // clear sample leaves its pixel as it is (s + byteMul(d, 255) is d), so a step is written back
 // whole; the last step of a row is masked to its pixels.
@@ -245,6 +256,20 @@ ENGINE_AVX2 void fillRowAvx2(uint32_t* line, int i, int end, int fx, int fy, int
             tr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 1));
             bl = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + pic.stride));
             br = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + pic.stride + 1));
+            inside = _mm256_cmpeq_epi32(tl, tl);
+        } else if (const int x7 = (sx + fdx * 7) >> 16, xb = std::min(x0, x7);
+                   whole && (sy + fdy * 7) >> 16 == y0 && unsigned(y0) <= unsigned(pic.h - 2) &&
+                   xb >= 0 && xb + 9 <= pic.w - 1 && std::abs(x7 - x0) <= 8) {
+            // Drawn a little smaller or larger, the eight pixels' taps still lie among ten
+            // neighbours of one row: each lane picks its own from three loads a row.
+            const uint32_t* a = pic.bits + pic.stride * y0 + xb;
+            const __m256i at = _mm256_sub_epi32(_mm256_srai_epi32(vfx, 16), _mm256_set1_epi32(xb));
+            const __m256i past = _mm256_cmpgt_epi32(at, _mm256_set1_epi32(7));
+            const __m256i before = _mm256_sub_epi32(at, _mm256_set1_epi32(1));
+            tl = pickAvx2(a, a + 1, at, before, past);
+            tr = pickAvx2(a + 1, a + 2, at, before, past);
+            bl = pickAvx2(a + pic.stride, a + pic.stride + 1, at, before, past);
+            br = pickAvx2(a + pic.stride + 1, a + pic.stride + 2, at, before, past);
             inside = _mm256_cmpeq_epi32(tl, tl);
         } else {
             const __m256i x1 = _mm256_srai_epi32(vfx, 16), y1 = _mm256_srai_epi32(vfy, 16);

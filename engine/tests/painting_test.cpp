@@ -2002,6 +2002,10 @@ TEST(PaintingTest, DamageRastersReuseWhatLiesBeneathAChangingLayerUntilItChanges
     struct Change {
         const char* what;
         std::function<void()> apply;
+        // Drawn without any underlay: the one kept lies beneath the change. After the clip's
+        // change the underlay is kept for the clip until the frames settle inside it, and a
+        // change within the page beneath the clip may be drawn over that.
+        bool whole = true;
     };
     const Change changes[] = {
         {"a picture beneath",
@@ -2016,14 +2020,17 @@ TEST(PaintingTest, DamageRastersReuseWhatLiesBeneathAChangingLayerUntilItChanges
              page->removeAllChildren();
              for (const LayerPtr& l : std::vector<LayerPtr>{card, extra, animated, overlay})
                  page->append(l);
-         }},
+         },
+         false},
     };
     for (const Change& c : changes) {
         const int reuses = underlayReuses(*root);
         animate();
         c.apply();
         frameMatches(c.what);
-        EXPECT_EQ(underlayReuses(*root), reuses) << c.what;
+        if (c.whole) {
+            EXPECT_EQ(underlayReuses(*root), reuses) << c.what;
+        }
         for (int i = 0; i < 3; ++i) {
             animate();
             frameMatches(c.what);
@@ -2214,6 +2221,239 @@ TEST(PaintingTest, AnUnderlayKeptFromALargeDamageIsCutToWhatTheFramesNeed) {
     for (int i = 0; i < 4; ++i)
         frameMatches(QRect(20, 20, 80, 60));
     EXPECT_GT(underlayReuses(*root), reuses);
+}
+
+// A character that moves every frame (its outer transform set before its inner one) in a
+// mascot whose glow fades only on some frames, beside a page whose focus ring appears, moves,
+// stands over the mascot's stage and goes away, and a page that moves under it all: every damage
+// frame is the whole raster, whether the carousel lies beneath the mascot or over it and
+// whether the ring's area is damaged apart or with the stage.
+TEST(PaintingTest, DamageRastersBesideAMovingCharacterDrawEveryOtherChange) {
+    struct Case {
+        const char* what;
+        bool carouselBeneath;
+        bool oneArea;
+    };
+    const Case cases[] = {
+        {"carousel beneath, areas apart", true, false},
+        {"carousel beneath, one area", true, true},
+        {"carousel over, areas apart", false, false},
+        {"carousel over, one area", false, true},
+    };
+    const QSize size(240, 200);
+    QImage face(30, 30, QImage::Format_ARGB32_Premultiplied);
+    face.fill(Qt::transparent);
+    {
+        QPainter p(&face);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(200, 120, 40));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(2, 2, 26, 26));
+    }
+    auto ring = [](Rect around) {
+        Canvas c;
+        c.drawRect(around.adjusted(-3, -3, 3, 3), Paint::stroke(QColor(20, 90, 220), 2));
+        return c.endRecording();
+    };
+    for (const Case& k : cases) {
+        auto root = std::make_shared<OffsetLayer>();
+        root->append(std::make_shared<PictureLayer>(rects(
+            {{Rect(0, 0, 240, 200), Qt::white}, {Rect(100, 10, 120, 90), QColor(0, 0, 255, 60)}})));
+        auto page = std::make_shared<OffsetLayer>();
+        root->append(page);
+        const Rect bannerRect(0, 0, 90, 40), buttonRect(0, 0, 60, 20);
+        auto carousel = std::make_shared<OffsetLayer>(Offset(10, 60));
+        auto banner = std::make_shared<PictureLayer>(rects({{bannerRect, Qt::green}}));
+        carousel->append(banner);
+        auto carouselRing = std::make_shared<PictureLayer>();
+        carousel->append(carouselRing);
+        auto button = std::make_shared<OffsetLayer>(Offset(150, 150));
+        button->append(std::make_shared<PictureLayer>(rects({{buttonRect, Qt::darkGray}})));
+        auto buttonRing = std::make_shared<PictureLayer>();
+        button->append(buttonRing);
+
+        // The mascot: shadow, a fading glow, sparks, the character under two transforms, rings.
+        auto mascot = std::make_shared<OffsetLayer>(Offset(110, 20));
+        mascot->append(std::make_shared<PictureLayer>(rects({{Rect(15, 60, 50, 8), Qt::gray}})));
+        auto glowBoundary = std::make_shared<OffsetLayer>();
+        auto glow = std::make_shared<OpacityLayer>(200);
+        glow->append(std::make_shared<PictureLayer>(
+            rects({{Rect(5, 5, 70, 70), QColor(255, 180, 0, 120)}})));
+        glowBoundary->append(glow);
+        mascot->append(glowBoundary);
+        auto sparksBoundary = std::make_shared<OffsetLayer>();
+        auto sparks = std::make_shared<PictureLayer>();
+        sparksBoundary->append(sparks);
+        mascot->append(sparksBoundary);
+        auto actor = std::make_shared<OffsetLayer>();
+        auto motion = std::make_shared<TransformLayer>();
+        auto breath = std::make_shared<TransformLayer>();
+        auto image = std::make_shared<OffsetLayer>(Offset(25, 20));
+        {
+            Canvas c;
+            c.drawImage(face, Offset(0, 0));
+            image->append(std::make_shared<PictureLayer>(c.endRecording()));
+        }
+        breath->append(image);
+        motion->append(breath);
+        actor->append(motion);
+        mascot->append(actor);
+        mascot->append(
+            std::make_shared<PictureLayer>(rects({{Rect(10, 72, 60, 3), QColor(0, 120, 0, 180)}})));
+
+        if (k.carouselBeneath)
+            page->append(carousel);
+        page->append(mascot);
+        if (!k.carouselBeneath)
+            page->append(carousel);
+        page->append(button);
+
+        // The mascot's stage, where its frames damage; rings stand 3 px off their boxes.
+        const QRect stage(109, 19, 82, 82);
+        auto deviceOf = [&](const OffsetLayer& l, Rect r) {
+            const Offset o = page->offset() + l.offset();
+            return r.translated(o).adjusted(-4, -4, 4, 4).toAlignedRect();
+        };
+        ShapeCache cache;
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::transparent);
+        rasterizeTree(*root, frame, 1.0, &cache);
+        int step = 0;
+        std::vector<QRect> extra;
+        auto next = [&](const char* what) {
+            ++step;
+            const double t = step * 0.37;
+            motion->setTransform(QTransform()
+                                     .translate(2 * std::sin(t), 1.5 * std::cos(t))
+                                     .rotate(4 * std::sin(0.7 * t)));
+            const double b = 1 + 0.03 * std::sin(1.3 * t);
+            breath->setTransform(QTransform().translate(40, 35).scale(b, b).translate(-40, -35));
+            if (step % 3 == 0)
+                glow->setAlpha(150 + (step * 17) % 100);
+            if (step % 2 == 0)
+                sparks->setPicture(rects({{Rect(10 + step % 9, 12, 4, 4), Qt::yellow}}));
+            std::vector<QRect> damage{stage};
+            for (const QRect& r : extra)
+                damage.push_back(r);
+            if (k.oneArea) {
+                QRect all;
+                for (const QRect& r : damage)
+                    all = all.united(r);
+                damage = {all};
+            }
+            extra.clear();
+            rasterizeDamage(*root, frame, 1.0, &cache, nullptr, damage);
+            ASSERT_EQ(frame, wholeRaster(*root, size))
+                << k.what << ": " << what << ", step " << step;
+        };
+        auto frames = [&](int n, const char* what) {
+            for (int i = 0; i < n && !testing::Test::HasFatalFailure(); ++i)
+                next(what);
+        };
+        frames(12, "the mascot alone");
+        carouselRing->setPicture(ring(bannerRect));
+        extra = {deviceOf(*carousel, bannerRect)};
+        frames(12, "the ring on the carousel");
+        carouselRing->setPicture(nullptr);
+        buttonRing->setPicture(ring(buttonRect));
+        extra = {deviceOf(*carousel, bannerRect), deviceOf(*button, buttonRect)};
+        frames(12, "the ring on the button");
+        // Moved next to the mascot, the carousel's ring reaches into its stage.
+        buttonRing->setPicture(nullptr);
+        carousel->setOffset(Offset(22, 60));
+        carouselRing->setPicture(ring(bannerRect));
+        extra = {deviceOf(*button, buttonRect), QRect(6, 53, 120, 54)};
+        frames(12, "the ring beside the stage");
+        carouselRing->setPicture(nullptr);
+        extra = {deviceOf(*carousel, bannerRect)};
+        frames(12, "no ring");
+        // The page moves under the mascot: everything is damaged.
+        page->setOffset(Offset(0, 3));
+        extra = {frame.rect()};
+        frames(12, "the page moved");
+    }
+}
+
+// A boundary whose only content is a kept image under a fade (a glow under its pulse) draws that
+// image faded each frame rather than keeping a faded copy anew after every change of the fade:
+// nothing is cached while the fade changes, and every frame is the one drawn without the outer
+// boundary's cache.
+TEST(PaintingTest, ABoundaryThatOnlyFadesAKeptImageIsNotKeptAgainForEachFade) {
+    struct Tree {
+        std::shared_ptr<OffsetLayer> root = std::make_shared<OffsetLayer>();
+        std::shared_ptr<OffsetLayer> boundary = std::make_shared<OffsetLayer>(Offset(10, 8));
+        std::shared_ptr<OpacityLayer> fade = std::make_shared<OpacityLayer>(200);
+    };
+    auto make = [](bool outerCacheable) {
+        Tree t;
+        t.root->append(std::make_shared<PictureLayer>(rects(
+            {{Rect(0, 0, 120, 100), Qt::white}, {Rect(30, 20, 50, 40), QColor(0, 0, 255, 90)}})));
+        auto inner = std::make_shared<OffsetLayer>(Offset(3, 2));
+        inner->setCacheable(true);
+        Canvas c;
+        c.drawCircle({40, 35}, 30, Paint::fill(QColor(255, 160, 0, 150)));
+        c.drawRect(Rect(20, 20, 40, 6), Paint::fill(QColor(0, 120, 0, 220)));
+        inner->append(std::make_shared<PictureLayer>(c.endRecording()));
+        t.fade->append(inner);
+        t.boundary->append(t.fade);
+        t.boundary->setCacheable(outerCacheable);
+        t.root->append(t.boundary);
+        return t;
+    };
+    Tree kept = make(true), plain = make(false);
+    ShapeCache cache;
+    for (int frame = 0; frame < 16; ++frame) {
+        const int alpha = 120 + 15 * (frame / 3);
+        kept.fade->setAlpha(alpha);
+        plain.fade->setAlpha(alpha);
+        QImage a(120, 100, QImage::Format_ARGB32_Premultiplied), b = a;
+        a.fill(Qt::transparent);
+        b.fill(Qt::transparent);
+        RasterStats stats;
+        rasterizeTree(*kept.root, a, 1.0, &cache, &stats);
+        rasterizeTree(*plain.root, b, 1.0, &cache);
+        ASSERT_EQ(a, b) << "frame " << frame;
+        // Once the image itself is kept (the first frame after the first change), no frame keeps
+        // another.
+        if (frame >= 4) {
+            EXPECT_EQ(stats.layersCached, 0) << "frame " << frame;
+            EXPECT_EQ(stats.cachedLayersDrawn, 1) << "frame " << frame;
+        }
+    }
+    EXPECT_FALSE(kept.boundary->keepsRaster());
+}
+
+// Whether a tree reads its backdrop follows every change below, however deep, and a layer of
+// another class that answers for itself is asked each time.
+TEST(PaintingTest, WhetherATreeReadsItsBackdropFollowsEveryChangeBelow) {
+    class Answering final : public Layer {
+    public:
+        bool reads = false;
+        void raster(RasterContext&) override {}
+        Rect paintBounds() const override { return Rect(0, 0, 10, 10); }
+        const char* name() const override { return "Answering"; }
+        bool readsBackdrop() const override { return reads; }
+    };
+    auto root = std::make_shared<OffsetLayer>();
+    auto page = std::make_shared<OffsetLayer>();
+    auto card = std::make_shared<ClipRectLayer>(Rect(0, 0, 50, 50));
+    card->append(std::make_shared<PictureLayer>(rects({{Rect(0, 0, 20, 20), Qt::red}})));
+    page->append(card);
+    root->append(page);
+    EXPECT_FALSE(root->readsBackdrop());
+    auto glass = std::make_shared<BackdropFilterLayer>(ImageFilter::blur(4, 4));
+    card->append(glass);
+    EXPECT_TRUE(root->readsBackdrop());
+    EXPECT_TRUE(page->readsBackdrop());
+    glass->remove();
+    EXPECT_FALSE(root->readsBackdrop());
+    auto other = std::make_shared<Answering>();
+    card->append(other);
+    EXPECT_FALSE(root->readsBackdrop());
+    other->reads = true;  // no version of its own changes
+    EXPECT_TRUE(root->readsBackdrop());
+    other->reads = false;
+    EXPECT_FALSE(root->readsBackdrop());
 }
 
 // Cached layers drawn from their images in a damage raster, inside, across the edge of and
@@ -2819,6 +3059,57 @@ TEST(PaintingTest, ATallScaledImageDrawnInBandsIsQtsWholeDraw) {
         }
         EXPECT_TRUE(got == want);
     }
+}
+
+// A character that moves and breathes every frame (its outer transform set before its inner one)
+// beside a glow that fades on some frames only, as a looping mascot draws: every frame draws
+// from the kept underlay of the page beneath, none draws its area twice, and every frame matches
+// a whole raster. Once the glow rests, the underlay moves in to the character; when the glow
+// fades again, it is kept anew around both.
+TEST(PaintingTest, AMovingCharacterBesideAFadingGlowDrawsFromTheUnderlayEveryFrame) {
+    const QSize size(160, 120);
+    auto root = std::make_shared<OffsetLayer>();
+    root->append(std::make_shared<PictureLayer>(rects(
+        {{Rect(0, 0, 160, 120), Qt::white}, {Rect(20, 10, 90, 70), QColor(0, 0, 255, 120)}})));
+    auto stage = std::make_shared<OffsetLayer>(Offset(30, 20));
+    auto glow = std::make_shared<OpacityLayer>(200);
+    glow->append(
+        std::make_shared<PictureLayer>(rects({{Rect(0, 0, 60, 60), QColor(255, 200, 0)}})));
+    auto motion = std::make_shared<TransformLayer>();
+    auto breath = std::make_shared<TransformLayer>();
+    breath->append(
+        std::make_shared<PictureLayer>(rects({{Rect(15, 15, 30, 30), QColor(200, 0, 0, 200)}})));
+    motion->append(breath);
+    stage->append(glow);
+    stage->append(motion);
+    root->append(stage);
+
+    QImage frame = wholeRaster(*root, size);
+    const QRect damage(25, 15, 75, 75);
+    int step = 0;
+    auto drawFrame = [&](bool fade) {
+        ++step;
+        motion->setTransform(Matrix::fromTranslate(0.25 * (step % 7), 0.5 * (step % 5)));
+        breath->setTransform(Matrix::fromScale(1 + 0.01 * (step % 4), 1 + 0.01 * (step % 4)));
+        if (fade)
+            glow->setAlpha(150 + step % 90);
+        rasterizeDamage(*root, frame, 1.0, nullptr, nullptr, damage);
+        ASSERT_EQ(frame.copy(damage), wholeRaster(*root, size).copy(damage)) << "step " << step;
+    };
+    drawFrame(true);
+    const int reuses = underlayReuses(*root);
+    for (int i = 0; i < 12; ++i)
+        drawFrame(i % 3 == 0);
+    EXPECT_EQ(underlayReuses(*root), reuses + 12);
+    // The glow rests: the character alone changes, and the underlay comes to hold the glow.
+    for (int i = 0; i < 12; ++i)
+        drawFrame(false);
+    const int resting = underlayReuses(*root);
+    EXPECT_GE(resting, reuses + 12 + 10);
+    drawFrame(true);
+    for (int i = 0; i < 6; ++i)
+        drawFrame(i % 2 == 0);
+    EXPECT_GE(underlayReuses(*root), resting + 5);
 }
 
 // A small translucent dot (a spark, faded and moved every frame) filled with its plain colour
