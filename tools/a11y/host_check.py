@@ -334,18 +334,21 @@ def tab(win, name):
 
 def open_devices(win):
     press(wait("the Me page", lambda: tab(win, "Me")))
-    row = wait("the Devices row", lambda: find_all(
-        win, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name.startswith("Devices")))
-    press(row[0])
-    return wait("a device's Remove button",
-                lambda: visible_named(win, "Remove", {pyatspi.ROLE_PUSH_BUTTON}), 30)
+    # A row or button found while its page settles can be replaced before it is pressed: it is
+    # found again then.
+    wait("the Devices row pressed", lambda: pressed(next(iter(find_all(
+        win, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name.startswith("Devices"))),
+        None)))
+    wait("a device's Remove button",
+         lambda: visible_named(win, "Remove", {pyatspi.ROLE_PUSH_BUTTON}), 30)
 
 
 def check_dialog(win):
     """The question before a device is removed: modal, named, with answers to press."""
-    remove = open_devices(win)
+    open_devices(win)
     SEEN["close_popups"] = False
-    press(remove)
+    wait("the Remove button pressed",
+         lambda: pressed(visible_named(win, "Remove", {pyatspi.ROLE_PUSH_BUTTON})), 30)
     dialog = wait("the removal dialog",
                   lambda: find_all(win, lambda n: n.getRole() == pyatspi.ROLE_DIALOG), 10)[0]
     title = dialog.name

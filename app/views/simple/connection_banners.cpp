@@ -14,6 +14,7 @@
 #include "base/timer.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/curves.h"
+#include "engine/focus/focus_view.h"
 #include "engine/foundation/listenable.h"
 #include "engine/scrolling/page_view.h"
 #include "engine/views/basic.h"
@@ -31,7 +32,7 @@ namespace velquin {
 
 BannerStep bannerTick(int current, int count, const BannerTickGates& g) {
     if (count <= 1 || !g.attached || !g.windowVisible || !g.tickersEnabled || g.opening ||
-        g.animationsDisabled) {
+        g.animationsDisabled || g.focused) {
         return {current, BannerMove::none};
     }
     const int next = (current + 1) % count;
@@ -237,7 +238,8 @@ public:
         engine::FlexConfig c = engine::columnConfig();
         c.mainAxisSize = engine::MainAxisSize::min;
         c.crossAxisAlignment = engine::CrossAxisAlignment::stretch;
-        return engine::column(std::move(column), c);
+        return make<engine::Focus>(watchFocus([this](bool has) { focused_ = has; }),
+                                   engine::column(std::move(column), c));
     }
 
 private:
@@ -258,10 +260,27 @@ private:
         engine::SemanticsConfiguration sem;
         sem.label = title;
         sem.annotatesChild = true;  // names the pressable surface itself
-        return make<engine::Semantics>(
-            sem, make<orlith::PressSurface>(
-                     press, make<engine::SizedBox>(width, height, picture),
-                     engine::valueKey(QStringLiteral("connection-banner-") + QString::number(i))));
+        // A banner reached with the keyboard is turned to, so its focus ring shows.
+        return make<engine::Focus>(
+            watchFocus([this, i](bool has) {
+                if (has && index_->value() != i) {
+                    moveTo(i);
+                }
+            }),
+            make<engine::Semantics>(sem, make<orlith::PressSurface>(
+                                             press, make<engine::SizedBox>(width, height, picture),
+                                             engine::valueKey(QStringLiteral("connection-banner-") +
+                                                              QString::number(i)))));
+    }
+
+    // A node that takes no focus itself and hears when focus comes to or leaves its subtree.
+    static engine::FocusOptions watchFocus(std::function<void(bool)> onFocusChange) {
+        engine::FocusOptions o;
+        o.canRequestFocus = false;
+        o.skipTraversal = true;
+        o.includeSemantics = false;
+        o.onFocusChange = std::move(onFocusChange);
+        return o;
     }
 
     ViewPtr dots(engine::BuildContext& context) {
@@ -306,6 +325,7 @@ private:
         g.tickersEnabled = tickersEnabled_;
         g.opening = opening_;
         g.animationsDisabled = animationsDisabled_;
+        g.focused = focused_;
         const BannerStep step = bannerTick(index_->value(), int(view().items.size()), g);
         if (step.move == BannerMove::animate) {
             moveTo(step.page);
@@ -364,6 +384,7 @@ private:
     bool opening_ = false;
     bool tickersEnabled_ = true;
     bool animationsDisabled_ = false;
+    bool focused_ = false;
     double width_ = 0;
 };
 

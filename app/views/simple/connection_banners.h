@@ -20,6 +20,8 @@ struct BannerTickGates {
     bool tickersEnabled = true;
     bool opening = false;
     bool animationsDisabled = false;
+    // Keyboard focus is on a banner or a dot: a turn would move the focused one away.
+    bool focused = false;
 };
 
 enum class BannerMove { none, animate, jump };

@@ -1,6 +1,7 @@
 // The banner carousel on virtual time: turns every 5 s, back to the first after the last,
-// skips turns while the window is hidden, stops for good after a dot tap or a drag, restarts when
-// the list changes order, and opens one action for a double tap.
+// skips turns while the window is hidden or a banner has keyboard focus, turns to a banner the
+// keyboard reaches, stops for good after a dot tap or a drag, restarts when the list changes
+// order, and opens one action for a double tap.
 
 #include "app/views/simple/connection_banners.h"
 
@@ -10,6 +11,8 @@
 #include "app/providers/platform_notifications.h"
 #include "app/views/tests/app_scopes.h"
 #include "base/delay.h"
+#include "engine/focus/actions.h"
+#include "engine/focus/focus_manager.h"
 #include "engine/testing/view_tester.h"
 #include "engine/views/basic.h"
 #include "engine/views/directionality.h"
@@ -60,7 +63,7 @@ protected:
             carousel = make<engine::ColoredBox>(QColor(250, 250, 250), carousel);
         }
         t.pumpView(testing::withAppScopes(
-            *container, std::move(carousel),
+            *container, engine::defaultShortcutsAndActions(std::move(carousel)),
             {.size = {480, 400}, .links = std::make_shared<const ScreenLinks>(links)}));
         t.pump(100ms);
     }
@@ -152,6 +155,35 @@ TEST_F(ConnectionBannersTest, ADragSettlesOnAPageAndStopsTurningForGood) {
     // A dot tap after the drag still moves, from the page the drag left.
     t.tap(dot(0));
     wait(0ms);
+    EXPECT_EQ(shownPage(), 0);
+}
+
+TEST_F(ConnectionBannersTest, ABannerReachedWithTheKeyboardIsShownAndHeldWhileFocused) {
+    show({banner("a"), banner("b"), banner("c")});
+    engine::Element* first = t.find(t.findByKey(engine::valueKey("connection-banner-0")));
+    ASSERT_NE(first, nullptr);
+    engine::FocusNode* node = engine::Focus::maybeOf(*first);
+    ASSERT_NE(node, nullptr);
+    // The page's own node, below the one that turns the carousel to it.
+    ASSERT_FALSE(node->traversalDescendants().empty());
+    node->traversalDescendants().front()->requestFocus();
+    wait(0ms);
+
+    auto tab = [&] {
+        t.sendKey(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        wait(0ms);
+    };
+    EXPECT_EQ(shownPage(), 0);
+    tab();
+    EXPECT_EQ(shownPage(), 1);
+    wait(15000ms);
+    EXPECT_EQ(shownPage(), 1);
+    tab();
+    EXPECT_EQ(shownPage(), 2);
+    // Focus gone, the carousel turns again.
+    ASSERT_NE(t.focusManager().primaryFocus(), nullptr);
+    t.focusManager().primaryFocus()->unfocus();
+    wait(5000ms);
     EXPECT_EQ(shownPage(), 0);
 }
 

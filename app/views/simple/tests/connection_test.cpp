@@ -305,7 +305,8 @@ TEST(BannerTurnTest, TurnsForwardThenJumpsBackAndSkipsWhenGated) {
         g.*gate = false;
         EXPECT_EQ(bannerTick(1, 3, g), (BannerStep{1, BannerMove::none}));
     }
-    for (auto gate : {&BannerTickGates::opening, &BannerTickGates::animationsDisabled}) {
+    for (auto gate : {&BannerTickGates::opening, &BannerTickGates::animationsDisabled,
+                      &BannerTickGates::focused}) {
         BannerTickGates g;
         g.*gate = true;
         EXPECT_EQ(bannerTick(1, 3, g), (BannerStep{1, BannerMove::none}));
