@@ -3,6 +3,7 @@
 #include "app/common/util/num.h"
 #include "app/l10n/app_localizations.h"
 #include "app/providers/app.h"
+#include "app/view_pieces/kept_layout.h"
 #include "app/views/simple/style.h"
 #include "engine/views/basic.h"
 #include "orlith_ui/card.h"
@@ -148,8 +149,9 @@ ViewPtr SimpleNetworkSpeedCard::build(engine::BuildContext& context, reactive::V
     o.passive = true;
     o.radius = 24;
     o.padding = engine::EdgeInsets::all(14);
-    return make<orlith::Card>(o, engine::column({heading, row}, column),
-                              engine::valueKey("connection-speed-card"));
+    // A new sample turns the figures over inside the card; the page around it stays laid out.
+    return make<KeptLayout>(make<orlith::Card>(o, engine::column({heading, row}, column)),
+                            engine::valueKey("connection-speed-card"));
 }
 
 }  // namespace velquin

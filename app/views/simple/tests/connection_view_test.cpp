@@ -198,5 +198,44 @@ TEST_F(ConnectionViewTest, AConnectedPagesFramesChangeOnlyTheMascotAndTheSpeedCa
     EXPECT_FALSE(changedOutside(before, {mascot}).empty());  // the card shows the sample
 }
 
+TEST_F(ConnectionViewTest, ATrafficSampleDrawsOnlyTheSpeedCardAndOnlyWhenItsFiguresChange) {
+    w.run(w.account().login("demo@velquin.test", "pass"));
+    w.container->notifier(runTimeProvider).setState(int64_t(1));
+    w.container->notifier(coreStatusProvider).setState(CoreStatus::connected);
+    engine::ViewTester page({1280, 880});
+    page.pumpView(testing::withAppScopes(*w.container, make<SimpleConnectionView>(),
+                                         {.size = engine::Size{1280, 880}}));
+    page.pump(2s);
+    page.render();
+    auto rectOf = [&page](engine::Element* e) {
+        return page.globalRect(e).toAlignedRect().adjusted(-2, -2, 2, 2);
+    };
+    const QRect stage =
+        rectOf(page.find(page.findByKey(engine::valueKey("connection-mascot-stage"))));
+    const QRect card = rectOf(page.find(page.findByType<SimpleNetworkSpeedCard>()));
+    auto within = [](const QRect& area, const QRect& drawn) {
+        return drawn.isEmpty() || area.contains(drawn);
+    };
+    // Each sample's frames draw no more than the looping mascot and the card showing it.
+    auto drawnBy = [&](Traffic sample, Traffic total) {
+        w.container->notifier(trafficsProvider).addTraffic(sample);
+        w.container->notifier(totalTrafficProvider).setState(total);
+        QRect drawn;
+        for (int i = 0; i < 2; ++i) {
+            page.pump(16ms);
+            page.render();
+            drawn |= page.host().lastRasterArea();
+        }
+        return drawn;
+    };
+    // The figures shown before any sample came: nothing new to draw.
+    EXPECT_TRUE(within(stage, drawnBy(Traffic{}, Traffic{})));
+    const QRect changed = drawnBy(Traffic{1.0e5, 2.0e6}, Traffic{3.0e5, 4.0e7});
+    EXPECT_TRUE(within(stage | card, changed));
+    EXPECT_TRUE(changed.intersects(card));
+    EXPECT_TRUE(within(stage, drawnBy(Traffic{1.0e5, 2.0e6}, Traffic{3.0e5, 4.0e7})));
+    EXPECT_FALSE(page.findByText(QStringLiteral("97.7")).empty());
+}
+
 }  // namespace
 }  // namespace velquin
