@@ -114,10 +114,11 @@ ViewPtr SimpleNetworkSpeedCard::build(engine::BuildContext& context, reactive::V
     std::optional<Traffic> newest;
     Traffic total;
     if (connected) {
-        const auto& samples = ref.watch(trafficsProvider);
-        if (!samples.empty()) {
-            newest = samples[samples.size() - 1];
-        }
+        // Only the newest sample is shown: a sample with the figures already shown (every
+        // second while nothing flows) builds nothing.
+        newest = ref.watch(trafficsProvider, [](const auto& samples) {
+            return samples.empty() ? Traffic{} : samples[samples.size() - 1];
+        });
         total = ref.watch(totalTrafficProvider);
     }
     const SpeedFigures f = speedFiguresOf(connected, newest, total);

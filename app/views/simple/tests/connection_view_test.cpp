@@ -198,7 +198,8 @@ TEST_F(ConnectionViewTest, AConnectedPagesFramesChangeOnlyTheMascotAndTheSpeedCa
     EXPECT_FALSE(changedOutside(before, {mascot}).empty());  // the card shows the sample
 }
 
-TEST_F(ConnectionViewTest, ATrafficSampleDrawsOnlyTheSpeedCardAndOnlyWhenItsFiguresChange) {
+TEST_F(ConnectionViewTest,
+       ATrafficSampleBuildsAndDrawsOnlyTheSpeedCardAndOnlyWhenItsFiguresChange) {
     w.run(w.account().login("demo@velquin.test", "pass"));
     w.container->notifier(runTimeProvider).setState(int64_t(1));
     w.container->notifier(coreStatusProvider).setState(CoreStatus::connected);
@@ -233,8 +234,12 @@ TEST_F(ConnectionViewTest, ATrafficSampleDrawsOnlyTheSpeedCardAndOnlyWhenItsFigu
     const QRect changed = drawnBy(Traffic{1.0e5, 2.0e6}, Traffic{3.0e5, 4.0e7});
     EXPECT_TRUE(within(stage | card, changed));
     EXPECT_TRUE(changed.intersects(card));
+    // The same figures again: the card is not even built again.
+    engine::Element* figure = page.find(page.findByText(QStringLiteral("97.7")));
+    ASSERT_NE(figure, nullptr);
+    const engine::View* shown = &figure->view();
     EXPECT_TRUE(within(stage, drawnBy(Traffic{1.0e5, 2.0e6}, Traffic{3.0e5, 4.0e7})));
-    EXPECT_FALSE(page.findByText(QStringLiteral("97.7")).empty());
+    EXPECT_EQ(&figure->view(), shown);
 }
 
 }  // namespace
