@@ -58,6 +58,14 @@ protected:
         t.pump(100ms);
     }
     bool shows(const char* text) { return !t.findByText(QString::fromUtf8(text)).empty(); }
+    // Signed in and connected: the whole page at the window's start size.
+    void showConnectedPage(engine::ViewTester& page) {
+        w.run(w.account().login("demo@velquin.test", "pass"));
+        w.container->notifier(runTimeProvider).setState(int64_t(1));
+        w.container->notifier(coreStatusProvider).setState(CoreStatus::connected);
+        page.pumpView(testing::withAppScopes(*w.container, make<SimpleConnectionView>(),
+                                             {.size = engine::Size{1280, 880}}));
+    }
     engine::Element* roundButton() {
         return t.find(t.findByKey(engine::valueKey("simple-connect-button")));
     }
@@ -123,12 +131,8 @@ TEST_F(ConnectionViewTest, ModeSwitchStoresTheMode) {
 // and builds no semantics tree (with an assistive tool listening); a traffic sample, once a
 // second, rebuilds only inside the speed card.
 TEST_F(ConnectionViewTest, AConnectedPagesFramesChangeOnlyTheMascotAndTheSpeedCard) {
-    w.run(w.account().login("demo@velquin.test", "pass"));
-    w.container->notifier(runTimeProvider).setState(int64_t(1));
-    w.container->notifier(coreStatusProvider).setState(CoreStatus::connected);
     engine::ViewTester page({1280, 880});
-    page.pumpView(testing::withAppScopes(*w.container, make<SimpleConnectionView>(),
-                                         {.size = engine::Size{1280, 880}}));
+    showConnectedPage(page);
     page.semantics();
     page.pump(2s);
     engine::Element* mascot = page.find(page.findByType<PobbiMascot>());
@@ -198,14 +202,12 @@ TEST_F(ConnectionViewTest, AConnectedPagesFramesChangeOnlyTheMascotAndTheSpeedCa
     EXPECT_FALSE(changedOutside(before, {mascot}).empty());  // the card shows the sample
 }
 
+// A sample whose figures differ lays out and draws the speed card alone, not the page around
+// it; one with the figures already shown builds nothing.
 TEST_F(ConnectionViewTest,
        ATrafficSampleBuildsAndDrawsOnlyTheSpeedCardAndOnlyWhenItsFiguresChange) {
-    w.run(w.account().login("demo@velquin.test", "pass"));
-    w.container->notifier(runTimeProvider).setState(int64_t(1));
-    w.container->notifier(coreStatusProvider).setState(CoreStatus::connected);
     engine::ViewTester page({1280, 880});
-    page.pumpView(testing::withAppScopes(*w.container, make<SimpleConnectionView>(),
-                                         {.size = engine::Size{1280, 880}}));
+    showConnectedPage(page);
     page.pump(2s);
     page.render();
     auto rectOf = [&page](engine::Element* e) {
