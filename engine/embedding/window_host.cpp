@@ -212,7 +212,12 @@ void WindowHost::drawFrame() {
         root && (!hasFrame_ || root->version() != rasterizedVersion_ || framePixels_ != px);
     if (root && drawIntoOwnSurface(*root, changed, px))
         return;
-    presenterHoldsFrame_ = false;
+    if (presenter_ && presenterHoldsFrame_) {
+        // The server handles the two connections' requests in any order: the presenter's last
+        // frame goes before Qt's first.
+        presenter_->wait();
+        presenterHoldsFrame_ = false;
+    }
     if (store().size() != size()) {
         storeTarget_ = QImage();
         store_->resize(size());
@@ -264,6 +269,9 @@ bool WindowHost::drawIntoOwnSurface(ContainerLayer& root, bool changed, QSize px
     const bool holds = presenterHoldsFrame_ && presenter_->size() == px;
     if (!changed && !presentAll_ && holds)
         return true;
+    // Qt's last frame, sent over the application's connection, goes before the presenter's first.
+    if (!presenterHoldsFrame_ && store_)
+        X11Presenter::syncApplication();
     const bool unwaited = presenter_->ready();
     QImage* image = presenter_->image(px);
     if (image) {

@@ -108,6 +108,14 @@ std::unique_ptr<X11Presenter> X11Presenter::create(uint32_t window) {
     return p;
 }
 
+void X11Presenter::syncApplication() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t* c = x11->connection();
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 X11Presenter::~X11Presenter() {
     // The server drops the connection's segments and its graphics context with it.
     release();
@@ -230,6 +238,7 @@ bool X11Presenter::failed() {
 std::unique_ptr<X11Presenter> X11Presenter::create(uint32_t) {
     return nullptr;
 }
+void X11Presenter::syncApplication() {}
 X11Presenter::~X11Presenter() = default;
 void X11Presenter::release() {}
 bool X11Presenter::allocate(QSize) {

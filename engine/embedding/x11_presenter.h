@@ -19,6 +19,9 @@ public:
     // shown this way: another platform, no shared memory extension (or QT_XCB_NO_MITSHM set,
     // as for Qt's own), a window whose pixels are not 32-bit xRGB.
     static std::unique_ptr<X11Presenter> create(uint32_t window);
+    // Waits until the server has handled everything the application's own connection sent
+    // (Qt's last frame of the window): requests of two connections may be handled in any order.
+    static void syncApplication();
 
     ~X11Presenter();
     X11Presenter(const X11Presenter&) = delete;
