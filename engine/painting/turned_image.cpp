@@ -323,7 +323,8 @@ ENGINE_AVX2 void fillRowAvx2(uint32_t* line, int i, int end, int fx, int fy, int
 
 // The run of a row's pixels whose top-left tap lies inside [0, limit) in one coordinate that
 // starts at `f` and steps by `df` (16.16 fixed point), as [lo, hi); a pixel outside reads only
-// clear pixels. Widened by one on each side: the loop still checks every pixel it visits.
+// clear pixels. Widened by one on each side: the loop still checks every pixel it visits. In
+// integers: it runs for every row of every frame, and the quotients' floors are exact.
 void narrowTo(int f, int df, int limit, int& lo, int& hi) {
     const int64_t top = int64_t(limit) << 16;
     if (df == 0) {
@@ -331,12 +332,20 @@ void narrowTo(int f, int df, int limit, int& lo, int& hi) {
             hi = lo;
         return;
     }
+    auto floorDiv = [](int64_t n, int64_t d) {
+        const int64_t q = n / d;
+        return q - ((n % d != 0) && ((n < 0) != (d < 0)));
+    };
+    auto ceilDiv = [](int64_t n, int64_t d) {
+        const int64_t q = n / d;
+        return q + ((n % d != 0) && ((n < 0) == (d < 0)));
+    };
     // f + i·df in [0, top): i in [(0 - f) / df, (top - f) / df) for a rising coordinate.
-    double a = double(-int64_t(f)) / df, b = double(top - f) / df;
+    int64_t a = -int64_t(f), b = top - f;
     if (df < 0)
         std::swap(a, b);
-    lo = int(std::clamp(std::floor(a) - 1, double(lo), double(hi)));
-    hi = int(std::clamp(std::ceil(b) + 1, double(lo), double(hi)));
+    lo = int(std::clamp(floorDiv(a, df) - 1, int64_t(lo), int64_t(hi)));
+    hi = int(std::clamp(ceilDiv(b, df) + 1, int64_t(lo), int64_t(hi)));
 }
 
 template <TurnedFiller filler>
@@ -371,14 +380,16 @@ bool drawTurned(QImage& target, const QRect& area, const QImage& source, const Q
     const double cx = area.left() + 0.5;
     // A picture drawn once a frame is out of the caches by the next: its rows are asked for a
     // few rows ahead, so that they arrive together rather than one miss at a time.
+    // Each row's painted span once: the spans of the pairs of rows r and r + 1 hold both.
     int fetched = -1;
     auto fetchTo = [&](int row) {
-        row = std::min(row, h - 2);
+        row = std::min(row, h - 1);
         for (int r = std::max(fetched + 1, 0); r <= row; ++r) {
-            if (rows.last[size_t(r)] < 0)
+            const size_t pair = size_t(std::min(r, h - 2));
+            if (rows.last[pair] < 0)
                 continue;
-            const uchar* from = bits + stride * r + qsizetype(rows.first[size_t(r)]) * 4;
-            const uchar* to = bits + stride * (r + 1) + qsizetype(rows.last[size_t(r)]) * 4;
+            const uchar* from = bits + stride * r + qsizetype(rows.first[pair]) * 4;
+            const uchar* to = bits + stride * r + qsizetype(rows.last[pair]) * 4;
             for (const uchar* at = from; at <= to + 4; at += 64)
                 __builtin_prefetch(at);
         }
@@ -390,7 +401,7 @@ bool drawTurned(QImage& target, const QRect& area, const QImage& source, const Q
         int fx = int((toSource.m21() * cy + toSource.m11() * cx + toSource.dx()) * kFixed) - 32768;
         int fy = int((toSource.m22() * cy + toSource.m12() * cx + toSource.dy()) * kFixed) - 32768;
         const int lastFy = fy + fdy * (n - 1);
-        fetchTo(std::max(fy, lastFy) / 65536 + 6);
+        fetchTo(std::max(fy, lastFy) / 65536 + 7);
         auto* line = reinterpret_cast<uint32_t*>(out + outStride * y) + area.left();
         int i = 0, end = n;
         if constexpr (filler != TurnedFiller::Portable) {
