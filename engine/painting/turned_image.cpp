@@ -153,6 +153,75 @@ inline bool runMayPaint(const Picture& pic, int x0, int x1, int y0, int y1) {
     return false;
 }
 
+inline int64_t floorDiv(int64_t n, int64_t d) {
+    const int64_t q = n / d;
+    return q - ((n % d != 0) && ((n < 0) != (d < 0)));
+}
+
+inline int64_t ceilDiv(int64_t n, int64_t d) {
+    const int64_t q = n / d;
+    return q + ((n % d != 0) && ((n < 0) == (d < 0)));
+}
+
+// The steps k >= 0 at which f + k·df (16.16 fixed point) lies in [lo, hi), as [first, last];
+// first > last when there are none.
+inline void stepsWithin(int64_t f, int64_t df, int64_t lo, int64_t hi, int64_t& first,
+                        int64_t& last) {
+    if (df == 0) {
+        first = f >= lo && f < hi ? 0 : 1;
+        last = f >= lo && f < hi ? INT_MAX : 0;
+    } else if (df > 0) {
+        first = ceilDiv(lo - f, df);
+        last = ceilDiv(hi - f, df) - 1;
+    } else {
+        first = floorDiv(hi - f, df) + 1;
+        last = floorDiv(lo - f, df);
+    }
+}
+
+// The pixels [i, end) of a row whose samples may find paint, the sample of pixel `from` at
+// (fx, fy), cut to those from the first to the last whose top-left tap lies in a painted span
+// (of its two source rows). Found per run of pixels on one source row; false, leaving the
+// range, where the row crosses more source rows than that pays for.
+bool cutToPaint(const Picture& pic, int from, int fx, int fy, int fdx, int fdy, int& i, int& end) {
+    int64_t paintFirst = INT_MAX, paintLast = INT_MIN;
+    int runs = 0;
+    for (int64_t s = i; s < end;) {
+        if (++runs > 4)
+            return false;
+        const int64_t ky = s - from;
+        const int64_t sy = fy + ky * fdy;
+        const int64_t y = sy >> 16;
+        // The last pixel on source row y.
+        int64_t t = end - 1;
+        if (fdy > 0)
+            t = from + ceilDiv(((y + 1) << 16) - fy, fdy) - 1;
+        else if (fdy < 0)
+            t = from + floorDiv((y << 16) - fy, fdy);
+        t = std::min<int64_t>(t, end - 1);
+        // Taps on or past an edge read only clear pixels.
+        if (y >= 0 && y <= pic.h - 2 && pic.last[y] >= 0) {
+            int64_t a, b;
+            stepsWithin(fx, fdx, int64_t(pic.first[y] - 1) << 16, int64_t(pic.last[y] + 1) << 16, a,
+                        b);
+            a = std::max(a + from, s);
+            b = std::min(b + from, t);
+            if (a <= b) {
+                paintFirst = std::min(paintFirst, a);
+                paintLast = std::max(paintLast, b);
+            }
+        }
+        s = t + 1;
+    }
+    if (paintFirst > paintLast) {
+        end = i;
+        return true;
+    }
+    i = int(std::max<int64_t>(i, paintFirst));
+    end = int(std::min<int64_t>(end, paintLast + 1));
+    return true;
+}
+
 #ifdef ENGINE_TURNED_AVX2
 #define ENGINE_AVX2 __attribute__((target("avx2")))
 
@@ -219,14 +288,19 @@ ENGINE_AVX2 void fillRowAvx2(uint32_t* line, int i, int end, int fx, int fy, int
         return runMayPaint(pic, std::min(xa, xb), std::max(xa, xb), std::min(ya, yb),
                            std::max(ya, yb));
     };
-    // Clear runs at either end of the row are passed over unread, long ones first.
-    for (const int run : {32, 8}) {
-        while (end - i >= run && !mayPaint(i, run))
-            i += run;
-        while (end - i >= run && !mayPaint(end - run, run))
-            end -= run;
+    // Clear pixels at either end of the row are passed over unread: found from the painted
+    // spans of the few source rows the row crosses, else by runs, long ones first.
+    if (!cutToPaint(pic, from, fx, fy, fdx, fdy, i, end)) {
+        for (const int run : {32, 8}) {
+            while (end - i >= run && !mayPaint(i, run))
+                i += run;
+            while (end - i >= run && !mayPaint(end - run, run))
+                end -= run;
+        }
+        if (end - i > 0 && end - i < 8 && !mayPaint(i, end - i))
+            return;
     }
-    if (end - i > 0 && end - i < 8 && !mayPaint(i, end - i))
+    if (end <= i)
         return;
 
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -332,14 +406,6 @@ void narrowTo(int f, int df, int limit, int& lo, int& hi) {
             hi = lo;
         return;
     }
-    auto floorDiv = [](int64_t n, int64_t d) {
-        const int64_t q = n / d;
-        return q - ((n % d != 0) && ((n < 0) != (d < 0)));
-    };
-    auto ceilDiv = [](int64_t n, int64_t d) {
-        const int64_t q = n / d;
-        return q + ((n % d != 0) && ((n < 0) == (d < 0)));
-    };
     // f + i·df in [0, top): i in [(0 - f) / df, (top - f) / df) for a rising coordinate.
     int64_t a = -int64_t(f), b = top - f;
     if (df < 0)
