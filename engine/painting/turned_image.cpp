@@ -181,17 +181,27 @@ inline void stepsWithin(int64_t f, int64_t df, int64_t lo, int64_t hi, int64_t& 
 
 // The pixels [i, end) of a row whose samples may find paint, the sample of pixel `from` at
 // (fx, fy), cut to those from the first to the last whose top-left tap lies in a painted span
-// (of its two source rows). Found per run of pixels on one source row; false, leaving the
-// range, where the row crosses more source rows than that pays for.
+// (of its two source rows). Found by runs of pixels on one source row, from either end until
+// one holds paint; false, leaving the range, where the clear ends cross more source rows than
+// that pays for.
 bool cutToPaint(const Picture& pic, int from, int fx, int fy, int fdx, int fdy, int& i, int& end) {
-    int64_t paintFirst = INT_MAX, paintLast = INT_MIN;
-    int runs = 0;
-    for (int64_t s = i; s < end;) {
-        if (++runs > 4)
+    constexpr int kMostRuns = 6;
+    // The pixels of [lo, hi] on source row y whose top-left tap lies in its painted span.
+    auto painted = [&](int64_t y, int64_t lo, int64_t hi, int64_t& a, int64_t& b) {
+        // Taps on or past an edge read only clear pixels.
+        if (y < 0 || y > pic.h - 2 || pic.last[y] < 0)
             return false;
-        const int64_t ky = s - from;
-        const int64_t sy = fy + ky * fdy;
-        const int64_t y = sy >> 16;
+        stepsWithin(fx, fdx, int64_t(pic.first[y] - 1) << 16, int64_t(pic.last[y] + 1) << 16, a, b);
+        a = std::max(a + from, lo);
+        b = std::min(b + from, hi);
+        return a <= b;
+    };
+    auto rowOf = [&](int64_t at) { return (fy + (at - from) * fdy) >> 16; };
+    int64_t paintFirst = -1, a = 0, b = 0;
+    for (int64_t s = i, runs = 0; s < end; ++runs) {
+        if (runs == kMostRuns)
+            return false;
+        const int64_t y = rowOf(s);
         // The last pixel on source row y.
         int64_t t = end - 1;
         if (fdy > 0)
@@ -199,26 +209,37 @@ bool cutToPaint(const Picture& pic, int from, int fx, int fy, int fdx, int fdy, 
         else if (fdy < 0)
             t = from + floorDiv((y << 16) - fy, fdy);
         t = std::min<int64_t>(t, end - 1);
-        // Taps on or past an edge read only clear pixels.
-        if (y >= 0 && y <= pic.h - 2 && pic.last[y] >= 0) {
-            int64_t a, b;
-            stepsWithin(fx, fdx, int64_t(pic.first[y] - 1) << 16, int64_t(pic.last[y] + 1) << 16, a,
-                        b);
-            a = std::max(a + from, s);
-            b = std::min(b + from, t);
-            if (a <= b) {
-                paintFirst = std::min(paintFirst, a);
-                paintLast = std::max(paintLast, b);
-            }
+        if (painted(y, s, t, a, b)) {
+            paintFirst = a;
+            break;
         }
         s = t + 1;
     }
-    if (paintFirst > paintLast) {
+    if (paintFirst < 0) {
         end = i;
         return true;
     }
-    i = int(std::max<int64_t>(i, paintFirst));
-    end = int(std::min<int64_t>(end, paintLast + 1));
+    // From the right: the run that holds paintFirst holds paint, so this ends by it.
+    int64_t paintLast = paintFirst;
+    for (int64_t e = end - 1, runs = 0; e >= paintFirst; ++runs) {
+        if (runs == kMostRuns)
+            return false;
+        const int64_t y = rowOf(e);
+        // The first pixel on source row y.
+        int64_t u = paintFirst;
+        if (fdy > 0)
+            u = from + ceilDiv((y << 16) - fy, fdy);
+        else if (fdy < 0)
+            u = from + floorDiv(((y + 1) << 16) - fy, fdy) + 1;
+        u = std::max(u, paintFirst);
+        if (painted(y, u, e, a, b)) {
+            paintLast = b;
+            break;
+        }
+        e = u - 1;
+    }
+    i = int(paintFirst);
+    end = int(paintLast + 1);
     return true;
 }
 
