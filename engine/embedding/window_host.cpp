@@ -1,5 +1,4 @@
 #include "engine/embedding/window_host.h"
-#include <cstdio>
 
 #include <QExposeEvent>
 #include <QGuiApplication>
@@ -22,6 +21,7 @@
 #include "base/executor.h"
 #include "engine/embedding/accessibility_bridge.h"
 #include "engine/embedding/shared_surface_fence.h"
+#include "engine/embedding/x11_presenter.h"
 #include "engine/focus/focus_manager.h"
 #include "engine/services/text_input.h"
 
@@ -32,7 +32,7 @@ namespace {
 constexpr int64_t kMinFrameGapMs = 2;
 }  // namespace
 
-WindowHost::WindowHost(Size logicalSize, QWindow* parent) : QWindow(parent), store_(this) {
+WindowHost::WindowHost(Size logicalSize, QWindow* parent) : QWindow(parent) {
     setSurfaceType(QSurface::RasterSurface);
     resize(int(logicalSize.width()), int(logicalSize.height()));
     // Qt converts and scales large images on its global pool, a thread per core; at rest a
@@ -210,9 +210,17 @@ void WindowHost::drawFrame() {
     // only what the raster drew again: an animation in a corner copies that corner.
     const bool changed =
         root && (!hasFrame_ || root->version() != rasterizedVersion_ || framePixels_ != px);
-    if (store_.size() != size()) {
+    if (root && drawIntoOwnSurface(*root, changed, px))
+        return;
+    if (presenter_ && presenterHoldsFrame_) {
+        // The server handles the two connections' requests in any order: the presenter's last
+        // frame goes before Qt's first.
+        presenter_->wait();
+        presenterHoldsFrame_ = false;
+    }
+    if (store().size() != size()) {
         storeTarget_ = QImage();
-        store_.resize(size());
+        store_->resize(size());
         storeHoldsFrame_ = false;
     }
     if (root && drawIntoStore(*root, changed, px))
@@ -231,6 +239,76 @@ void WindowHost::drawFrame() {
         present(QRect());
     else if (!drawn.isEmpty())
         present(drawn);
+}
+
+QBackingStore& WindowHost::store() {
+    if (!store_) {
+        store_ = std::make_unique<QBackingStore>(this);
+        storeHoldsFrame_ = false;
+        storeTarget_ = QImage();
+        checkedBits_ = nullptr;
+    }
+    return *store_;
+}
+
+bool WindowHost::drawIntoOwnSurface(ContainerLayer& root, bool changed, QSize px) {
+    static const bool xcb = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (!xcb || qtPresentsNext_ || requestedFormat().alphaBufferSize() > 0)
+        return false;
+    const WId id = winId();
+    if (!presenter_ || presenter_->window() != id) {
+        presenter_.reset();
+        presenterHoldsFrame_ = false;
+        if (presenterWindow_ == id)
+            return false;
+        presenterWindow_ = id;
+        presenter_ = X11Presenter::create(uint32_t(id));
+        if (!presenter_)
+            return false;
+    }
+    const bool holds = presenterHoldsFrame_ && presenter_->size() == px;
+    if (!changed && !presentAll_ && holds)
+        return true;
+    // Qt's last frame, sent over the application's connection, goes before the presenter's first.
+    if (!presenterHoldsFrame_ && store_)
+        X11Presenter::syncApplication();
+    const bool unwaited = presenter_->ready();
+    QImage* image = presenter_->image(px);
+    if (image) {
+        QRect drawn;
+        if (changed || !holds) {
+            drawn = host_->rasterizeInto(*image, holds);
+            rasterizedVersion_ = root.version();
+            framePixels_ = px;
+            hasFrame_ = true;
+            frame_ = QImage();
+        }
+        presenterHoldsFrame_ = true;
+        storeHoldsFrame_ = false;
+        if (unwaited && holds)
+            ++unwaitedFrames_;
+        const QRect area = presentAll_ || !holds ? image->rect() : drawn;
+        if (presenter_->present(area)) {
+            if (!area.isEmpty()) {
+                presentAll_ = false;
+                if (onPresented)
+                    onPresented();
+            }
+            // Qt's image of the window is not shown any more.
+            store_.reset();
+            return true;
+        }
+    }
+    // The connection or the server failed: Qt's backing store shows the frames from now on.
+    presenter_.reset();
+    presenterHoldsFrame_ = false;
+    presentAll_ = true;
+    return false;
+}
+
+void WindowHost::waitUntilShown() {
+    if (presenter_)
+        presenter_->wait();
 }
 
 bool WindowHost::drawIntoStore(ContainerLayer& root, bool changed, QSize px) {
@@ -255,7 +333,7 @@ bool WindowHost::drawIntoStore(ContainerLayer& root, bool changed, QSize px) {
     };
     if (!keptSurface)
         return false;
-    QImage* current = usable(store_.paintDevice());
+    QImage* current = usable(store_->paintDevice());
     if (!current)
         return false;
     const bool kept = storeHoldsFrame_ && current->constBits() == storeBits_;
@@ -275,12 +353,12 @@ bool WindowHost::drawIntoStore(ContainerLayer& root, bool changed, QSize px) {
     if (!read) {
         // The whole window: Qt waits there for the window system to finish reading it, and a
         // damage raster may draw a little more than what changed.
-        store_.beginPaint(all);
+        store_->beginPaint(all);
         if (fence_)
             fence_->forget();
-        surface = usable(store_.paintDevice());
+        surface = usable(store_->paintDevice());
         if (!surface) {
-            store_.endPaint();
+            store_->endPaint();
             return false;
         }
     }
@@ -306,7 +384,7 @@ bool WindowHost::drawIntoStore(ContainerLayer& root, bool changed, QSize px) {
     if (read)
         ++unwaitedFrames_;
     else
-        store_.endPaint();
+        store_->endPaint();
     const QRect logical = presentAll_ || !holds ? all : logicalArea(drawn);
     if (!logical.isEmpty()) {
         flush(logical);
@@ -317,8 +395,9 @@ bool WindowHost::drawIntoStore(ContainerLayer& root, bool changed, QSize px) {
 }
 
 void WindowHost::flush(QRect logical) {
-    store_.flush(logical);
+    store_->flush(logical);
     presentAll_ = false;
+    qtPresentsNext_ = false;
     if (onPresented)
         onPresented();
 }
@@ -384,9 +463,9 @@ bool copyPixels(const QImage& frame, QImage& target, const QRect& area) {
 void WindowHost::present(QRect area) {
     if (!hasFrame_ || !isExposed())
         return;
-    if (store_.size() != size()) {
+    if (store().size() != size()) {
         storeTarget_ = QImage();
-        store_.resize(size());
+        store_->resize(size());
         area = QRect();
     }
     const double dpr = devicePixelRatio();
@@ -397,8 +476,8 @@ void WindowHost::present(QRect area) {
         QRectF(logical.x() * dpr, logical.y() * dpr, logical.width() * dpr, logical.height() * dpr)
             .toAlignedRect()
             .intersected(frame_.rect());
-    store_.beginPaint(logical);
-    if (QPaintDevice* surface = store_.paintDevice()) {
+    store_->beginPaint(logical);
+    if (QPaintDevice* surface = store_->paintDevice()) {
         auto* image = dynamic_cast<QImage*>(surface);
         if (!image || !copyPixels(frame_, *image, device)) {
             QPainter p(surface);
@@ -408,7 +487,7 @@ void WindowHost::present(QRect area) {
             p.drawImage(QPointF(logical.topLeft()), img, QRectF(device));
         }
     }
-    store_.endPaint();
+    store_->endPaint();
     flush(logical);
 }
 
@@ -427,9 +506,11 @@ void WindowHost::exposeEvent(QExposeEvent*) {
 
 void WindowHost::resizeEvent(QResizeEvent*) {
     storeTarget_ = QImage();
-    store_.resize(size());
+    if (store_)
+        store_->resize(size());
     storeHoldsFrame_ = false;
     presentAll_ = true;
+    qtPresentsNext_ = true;
     syncConfiguration();
 }
 

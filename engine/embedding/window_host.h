@@ -19,6 +19,7 @@ class AccessibilityBridge;
 class ContainerLayer;
 class FocusManager;
 class SharedSurfaceFence;
+class X11Presenter;
 
 class WindowHost final : public QWindow, private FrameDriver {
 public:
@@ -35,6 +36,9 @@ public:
     // Frames drawn into the window's surface without waiting for the window system, which had
     // read the last one already.
     int unwaitedFrames() const { return unwaitedFrames_; }
+    // Waits until the window system has read every frame presented (for reading the window
+    // back over another connection to it).
+    void waitUntilShown();
 
 protected:
     bool event(QEvent* e) override;
@@ -57,6 +61,10 @@ private:
     // Draws the frame straight into the window's surface when that is an opaque image of
     // ours; false (nothing done) otherwise.
     bool drawIntoStore(ContainerLayer& root, bool changed, QSize px);
+    // Draws the frame into an X11 window's own shared image and shows it over the presenter's
+    // connection; false (nothing shown) where that cannot be done.
+    bool drawIntoOwnSurface(ContainerLayer& root, bool changed, QSize px);
+    QBackingStore& store();
     QRect logicalArea(QRect device) const;
     // Copies the device pixels `area` of the frame to the window (all of it when empty).
     void present(QRect area);
@@ -68,7 +76,17 @@ private:
     void followBrightness();
     PointerEvent pointerFrom(QMouseEvent* e, PointerEventType type) const;
 
-    QBackingStore store_;
+    // Made when a frame goes through Qt's backing store, and dropped with its image while the
+    // presenter shows the frames.
+    std::unique_ptr<QBackingStore> store_;
+    std::unique_ptr<X11Presenter> presenter_;
+    // The window the presenter was last made for (none is made again for it once it failed).
+    WId presenterWindow_ = 0;
+    // The presenter's image holds the last frame.
+    bool presenterHoldsFrame_ = false;
+    // The frame after a resize goes through Qt's backing store, whose flush tells a window
+    // manager that asked when the new size is drawn.
+    bool qtPresentsNext_ = true;
     std::unique_ptr<FrameHost> host_;
     std::unique_ptr<FocusManager> focus_;
     std::unique_ptr<AccessibilityBridge> accessibility_;

@@ -9,8 +9,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QWindow>
 
 #include <string>
 
@@ -74,7 +76,12 @@ inline void expectWindowShowsItsFramesExactly(double dpr, int* unwaited = nullpt
     ASSERT_DOUBLE_EQ(window.devicePixelRatio(), dpr);
     int presented = 0;
     window.onPresented = [&] { ++presented; };
-    const auto shown = [&] { return window.screen()->grabWindow(window.winId()).toImage(); };
+    // Read back over the application's connection to the window system, which may be another
+    // than the one the frames went through.
+    const auto shown = [&] {
+        window.waitUntilShown();
+        return window.screen()->grabWindow(window.winId()).toImage();
+    };
     const auto drawn = [&](Size size, int step) {
         ViewTester t(size, dpr);
         t.pumpView(scene(step));
@@ -110,6 +117,44 @@ inline void expectWindowShowsItsFramesExactly(double dpr, int* unwaited = nullpt
         ASSERT_TRUE(waitFor([&] { return presented > next; }));
         EXPECT_EQ(differences(shown(), drawn(size, step)), "") << size.width() << " after";
     }
+
+    // A frame that changes nothing shows nothing; the window hidden, changed and shown again,
+    // or uncovered, shows the whole frame as it is then.
+    const Size size(90, 101);
+    const auto skipFrame = [&] {
+        const int before = presented;
+        window.host().scheduler().scheduleFrame();
+        EXPECT_TRUE(waitFor([&] { return !window.host().scheduler().hasScheduledFrame(); }));
+        EXPECT_EQ(presented, before) << "a frame that changed nothing was shown";
+    };
+    skipFrame();
+    window.hide();
+    step = 1;
+    window.setRootView(scene(step));
+    const int hidden = presented;
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return presented > hidden; })) << "shown again";
+    EXPECT_EQ(differences(shown(), drawn(size, step)), "") << "shown again";
+    skipFrame();
+    // Xvfb keeps nothing of a covered window: uncovered, it is told to draw again.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QWindow cover;
+        cover.setFlag(Qt::FramelessWindowHint);
+        cover.setGeometry(window.geometry());
+        cover.show();
+        ASSERT_TRUE(waitFor([&] { return cover.isExposed(); }));
+        skipFrame();
+        const int covered = presented;
+        cover.hide();
+        EXPECT_TRUE(waitFor([&] { return presented > covered; })) << "not drawn when uncovered";
+    }
+    EXPECT_EQ(differences(shown(), drawn(size, step)), "") << "uncovered";
+    skipFrame();
+    const int before = presented;
+    window.resize(120, 90);
+    ASSERT_TRUE(waitFor([&] { return presented > before; }));
+    EXPECT_EQ(differences(shown(), drawn(Size(120, 90), step)), "")
+        << "resized after a skipped frame";
     if (unwaited)
         *unwaited = window.unwaitedFrames();
 }

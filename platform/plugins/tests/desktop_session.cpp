@@ -107,8 +107,12 @@ QApplication& desktopApp(DesktopOptions options) {
         return *app;
     }
     std::atexit(endChildren);
-    std::string display = startAndReadLine({"Xvfb", "-displayfd", "@fd", "-screen", "0",
-                                            "1280x1024x24", "-nolisten", "tcp", "-noreset"});
+    std::vector<std::string> xvfb = {"Xvfb",         "-displayfd", "@fd", "-screen", "0",
+                                     "1280x1024x24", "-nolisten",  "tcp", "-noreset"};
+    if (!options.sharedMemory) {
+        xvfb.insert(xvfb.end(), {"-extension", "MIT-SHM"});
+    }
+    std::string display = startAndReadLine(xvfb);
     ::setenv("DISPLAY", (":" + display).c_str(), 1);
     if (options.sessionBus) {
         busAddress() = startAndReadLine(

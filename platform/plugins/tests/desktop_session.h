@@ -13,6 +13,8 @@ namespace platform::testing {
 
 struct DesktopOptions {
     bool sessionBus = true;
+    // Whether the X server offers shared memory images (MIT-SHM).
+    bool sharedMemory = true;
 };
 
 // Starts what is missing and makes the QApplication on first use; fails the calling test
