@@ -424,6 +424,22 @@ std::optional<QRegion> pixelClip(QPainter& p) {
     }
     if (subpaths > 1 && clip.fillRule() != Qt::OddEvenFill)
         return std::nullopt;
+    // One rectangle (a damage area, a clipped box): its pixels, without scan converting it.
+    auto at = [&clip](int i) { return QPointF(clip.elementAt(i).x, clip.elementAt(i).y); };
+    if (subpaths == 1 && clip.elementCount() == 5 && at(4) == at(0)) {
+        const QRectF box = clip.boundingRect();
+        // Its four corners, each once: the edges, all along pixel edges, are then its outline.
+        bool corners = true;
+        for (int i = 0; i < 4 && corners; ++i) {
+            const QPointF e = at(i);
+            corners = (e.x() == box.left() || e.x() == box.right()) &&
+                      (e.y() == box.top() || e.y() == box.bottom());
+            for (int j = 0; j < i && corners; ++j)
+                corners = at(j) != e;
+        }
+        if (corners)
+            return box.width() > 0 && box.height() > 0 ? QRegion(box.toRect()) : QRegion();
+    }
     QRegion region;
     for (const QPolygonF& polygon : clip.toSubpathPolygons())
         region ^= QRegion(polygon.toPolygon(), Qt::OddEvenFill);

@@ -153,6 +153,96 @@ inline bool runMayPaint(const Picture& pic, int x0, int x1, int y0, int y1) {
     return false;
 }
 
+inline int64_t floorDiv(int64_t n, int64_t d) {
+    const int64_t q = n / d;
+    return q - ((n % d != 0) && ((n < 0) != (d < 0)));
+}
+
+inline int64_t ceilDiv(int64_t n, int64_t d) {
+    const int64_t q = n / d;
+    return q + ((n % d != 0) && ((n < 0) == (d < 0)));
+}
+
+// The steps k >= 0 at which f + k·df (16.16 fixed point) lies in [lo, hi), as [first, last];
+// first > last when there are none.
+inline void stepsWithin(int64_t f, int64_t df, int64_t lo, int64_t hi, int64_t& first,
+                        int64_t& last) {
+    if (df == 0) {
+        first = f >= lo && f < hi ? 0 : 1;
+        last = f >= lo && f < hi ? INT_MAX : 0;
+    } else if (df > 0) {
+        first = ceilDiv(lo - f, df);
+        last = ceilDiv(hi - f, df) - 1;
+    } else {
+        first = floorDiv(hi - f, df) + 1;
+        last = floorDiv(lo - f, df);
+    }
+}
+
+// The pixels [i, end) of a row whose samples may find paint, the sample of pixel `from` at
+// (fx, fy), cut to those from the first to the last whose top-left tap lies in a painted span
+// (of its two source rows). Found by runs of pixels on one source row, from either end until
+// one holds paint; false, leaving the range, where the clear ends cross more source rows than
+// that pays for.
+bool cutToPaint(const Picture& pic, int from, int fx, int fy, int fdx, int fdy, int& i, int& end) {
+    constexpr int kMostRuns = 6;
+    // The pixels of [lo, hi] on source row y whose top-left tap lies in its painted span.
+    auto painted = [&](int64_t y, int64_t lo, int64_t hi, int64_t& a, int64_t& b) {
+        // Taps on or past an edge read only clear pixels.
+        if (y < 0 || y > pic.h - 2 || pic.last[y] < 0)
+            return false;
+        stepsWithin(fx, fdx, int64_t(pic.first[y] - 1) << 16, int64_t(pic.last[y] + 1) << 16, a, b);
+        a = std::max(a + from, lo);
+        b = std::min(b + from, hi);
+        return a <= b;
+    };
+    auto rowOf = [&](int64_t at) { return (fy + (at - from) * fdy) >> 16; };
+    int64_t paintFirst = -1, a = 0, b = 0;
+    for (int64_t s = i, runs = 0; s < end; ++runs) {
+        if (runs == kMostRuns)
+            return false;
+        const int64_t y = rowOf(s);
+        // The last pixel on source row y.
+        int64_t t = end - 1;
+        if (fdy > 0)
+            t = from + ceilDiv(((y + 1) << 16) - fy, fdy) - 1;
+        else if (fdy < 0)
+            t = from + floorDiv((y << 16) - fy, fdy);
+        t = std::min<int64_t>(t, end - 1);
+        if (painted(y, s, t, a, b)) {
+            paintFirst = a;
+            break;
+        }
+        s = t + 1;
+    }
+    if (paintFirst < 0) {
+        end = i;
+        return true;
+    }
+    // From the right: the run that holds paintFirst holds paint, so this ends by it.
+    int64_t paintLast = paintFirst;
+    for (int64_t e = end - 1, runs = 0; e >= paintFirst; ++runs) {
+        if (runs == kMostRuns)
+            return false;
+        const int64_t y = rowOf(e);
+        // The first pixel on source row y.
+        int64_t u = paintFirst;
+        if (fdy > 0)
+            u = from + ceilDiv((y << 16) - fy, fdy);
+        else if (fdy < 0)
+            u = from + floorDiv(((y + 1) << 16) - fy, fdy) + 1;
+        u = std::max(u, paintFirst);
+        if (painted(y, u, e, a, b)) {
+            paintLast = b;
+            break;
+        }
+        e = u - 1;
+    }
+    i = int(paintFirst);
+    end = int(paintLast + 1);
+    return true;
+}
+
 #ifdef ENGINE_TURNED_AVX2
 #define ENGINE_AVX2 __attribute__((target("avx2")))
 
@@ -219,14 +309,19 @@ ENGINE_AVX2 void fillRowAvx2(uint32_t* line, int i, int end, int fx, int fy, int
         return runMayPaint(pic, std::min(xa, xb), std::max(xa, xb), std::min(ya, yb),
                            std::max(ya, yb));
     };
-    // Clear runs at either end of the row are passed over unread, long ones first.
-    for (const int run : {32, 8}) {
-        while (end - i >= run && !mayPaint(i, run))
-            i += run;
-        while (end - i >= run && !mayPaint(end - run, run))
-            end -= run;
+    // Clear pixels at either end of the row are passed over unread: found from the painted
+    // spans of the few source rows the row crosses, else by runs, long ones first.
+    if (!cutToPaint(pic, from, fx, fy, fdx, fdy, i, end)) {
+        for (const int run : {32, 8}) {
+            while (end - i >= run && !mayPaint(i, run))
+                i += run;
+            while (end - i >= run && !mayPaint(end - run, run))
+                end -= run;
+        }
+        if (end - i > 0 && end - i < 8 && !mayPaint(i, end - i))
+            return;
     }
-    if (end - i > 0 && end - i < 8 && !mayPaint(i, end - i))
+    if (end <= i)
         return;
 
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -323,7 +418,8 @@ ENGINE_AVX2 void fillRowAvx2(uint32_t* line, int i, int end, int fx, int fy, int
 
 // The run of a row's pixels whose top-left tap lies inside [0, limit) in one coordinate that
 // starts at `f` and steps by `df` (16.16 fixed point), as [lo, hi); a pixel outside reads only
-// clear pixels. Widened by one on each side: the loop still checks every pixel it visits.
+// clear pixels. Widened by one on each side: the loop still checks every pixel it visits. In
+// integers: it runs for every row of every frame, and the quotients' floors are exact.
 void narrowTo(int f, int df, int limit, int& lo, int& hi) {
     const int64_t top = int64_t(limit) << 16;
     if (df == 0) {
@@ -332,11 +428,11 @@ void narrowTo(int f, int df, int limit, int& lo, int& hi) {
         return;
     }
     // f + i·df in [0, top): i in [(0 - f) / df, (top - f) / df) for a rising coordinate.
-    double a = double(-int64_t(f)) / df, b = double(top - f) / df;
+    int64_t a = -int64_t(f), b = top - f;
     if (df < 0)
         std::swap(a, b);
-    lo = int(std::clamp(std::floor(a) - 1, double(lo), double(hi)));
-    hi = int(std::clamp(std::ceil(b) + 1, double(lo), double(hi)));
+    lo = int(std::clamp(floorDiv(a, df) - 1, int64_t(lo), int64_t(hi)));
+    hi = int(std::clamp(ceilDiv(b, df) + 1, int64_t(lo), int64_t(hi)));
 }
 
 template <TurnedFiller filler>
@@ -371,14 +467,16 @@ bool drawTurned(QImage& target, const QRect& area, const QImage& source, const Q
     const double cx = area.left() + 0.5;
     // A picture drawn once a frame is out of the caches by the next: its rows are asked for a
     // few rows ahead, so that they arrive together rather than one miss at a time.
+    // Each row's painted span once: the spans of the pairs of rows r and r + 1 hold both.
     int fetched = -1;
     auto fetchTo = [&](int row) {
-        row = std::min(row, h - 2);
+        row = std::min(row, h - 1);
         for (int r = std::max(fetched + 1, 0); r <= row; ++r) {
-            if (rows.last[size_t(r)] < 0)
+            const size_t pair = size_t(std::min(r, h - 2));
+            if (rows.last[pair] < 0)
                 continue;
-            const uchar* from = bits + stride * r + qsizetype(rows.first[size_t(r)]) * 4;
-            const uchar* to = bits + stride * (r + 1) + qsizetype(rows.last[size_t(r)]) * 4;
+            const uchar* from = bits + stride * r + qsizetype(rows.first[pair]) * 4;
+            const uchar* to = bits + stride * r + qsizetype(rows.last[pair]) * 4;
             for (const uchar* at = from; at <= to + 4; at += 64)
                 __builtin_prefetch(at);
         }
@@ -390,7 +488,7 @@ bool drawTurned(QImage& target, const QRect& area, const QImage& source, const Q
         int fx = int((toSource.m21() * cy + toSource.m11() * cx + toSource.dx()) * kFixed) - 32768;
         int fy = int((toSource.m22() * cy + toSource.m12() * cx + toSource.dy()) * kFixed) - 32768;
         const int lastFy = fy + fdy * (n - 1);
-        fetchTo(std::max(fy, lastFy) / 65536 + 6);
+        fetchTo(std::max(fy, lastFy) / 65536 + 7);
         auto* line = reinterpret_cast<uint32_t*>(out + outStride * y) + area.left();
         int i = 0, end = n;
         if constexpr (filler != TurnedFiller::Portable) {

@@ -2923,9 +2923,26 @@ QImage borderTouchingPicture(int w, int h) {
     return img;
 }
 
+// A picture whose rows' painted spans jump from row to row, some rows clear: where a turned row
+// crosses from one source row to the next decides which of its pixels find paint.
+QImage steppedPicture(int w, int h) {
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    for (int y = 1; y + 1 < h; ++y) {
+        if (y % 7 == 3)
+            continue;
+        const int from = 1 + (y * 5) % 23, to = w - 2 - (y * 7) % 19;
+        for (int x = from; x <= to; ++x) {
+            const int a = x == from || x == to ? 40 + y : 255;
+            img.setPixel(x, y, qRgba(a * x / w, a * (h - y) / h, a / 3, a));
+        }
+    }
+    return img;
+}
+
 TEST(PaintingTest, TurnedPicturesByTheVectorFillersMatchThePortableOneExactly) {
     const QImage pictures[] = {clearEdgedPicture(), noisyClearEdgedPicture(57, 43, 7),
-                               borderTouchingPicture(37, 29)};
+                               borderTouchingPicture(37, 29), steppedPicture(61, 47)};
     struct Case {
         double degrees, scaleX, scaleY, dx, dy;
         int alpha;
