@@ -75,7 +75,23 @@ inline void expectWindowShowsItsFramesExactly(double dpr, int* unwaited = nullpt
     WindowHost window(Size(120, 90));
     ASSERT_DOUBLE_EQ(window.devicePixelRatio(), dpr);
     int presented = 0;
-    window.onPresented = [&] { ++presented; };
+    QSize presentedSize;
+    window.onPresented = [&] {
+        ++presented;
+        presentedSize = window.size();
+    };
+    // The window system may tell a shown window more than once, and late, that it is to be
+    // drawn whole (Qt on mapping it, then the X server's own expose): each such frame is shown.
+    struct Exposures : QObject {
+        QWindow* window;
+        int count = 0;
+        explicit Exposures(QWindow* w) : window(w) { w->installEventFilter(this); }
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Expose && window->isExposed())
+                ++count;
+            return false;
+        }
+    } exposures(&window);
     // Read back over the application's connection to the window system, which may be another
     // than the one the frames went through.
     const auto shown = [&] {
@@ -109,7 +125,7 @@ inline void expectWindowShowsItsFramesExactly(double dpr, int* unwaited = nullpt
     for (const Size size : {Size(151, 77), Size(90, 101)}) {
         const int before = presented;
         window.resize(int(size.width()), int(size.height()));
-        ASSERT_TRUE(waitFor([&] { return presented > before; }));
+        ASSERT_TRUE(waitFor([&] { return presented > before && presentedSize == size.toSize(); }));
         EXPECT_EQ(differences(shown(), drawn(size, step)), "") << size.width();
         const int next = presented;
         step = step == 4 ? 2 : 4;
@@ -123,9 +139,11 @@ inline void expectWindowShowsItsFramesExactly(double dpr, int* unwaited = nullpt
     const Size size(90, 101);
     const auto skipFrame = [&] {
         const int before = presented;
+        const int exposed = exposures.count;
         window.host().scheduler().scheduleFrame();
         EXPECT_TRUE(waitFor([&] { return !window.host().scheduler().hasScheduledFrame(); }));
-        EXPECT_EQ(presented, before) << "a frame that changed nothing was shown";
+        EXPECT_LE(presented - before, exposures.count - exposed)
+            << "a frame that changed nothing was shown";
     };
     skipFrame();
     window.hide();
@@ -152,7 +170,7 @@ inline void expectWindowShowsItsFramesExactly(double dpr, int* unwaited = nullpt
     skipFrame();
     const int before = presented;
     window.resize(120, 90);
-    ASSERT_TRUE(waitFor([&] { return presented > before; }));
+    ASSERT_TRUE(waitFor([&] { return presented > before && presentedSize == QSize(120, 90); }));
     EXPECT_EQ(differences(shown(), drawn(Size(120, 90), step)), "")
         << "resized after a skipped frame";
     if (unwaited)
