@@ -436,6 +436,156 @@ double shadowAlphaOf(PobbiMascotState state) {
     return a[int(state)];
 }
 
+QTransform actorMotion(PobbiMascotState state, double entry, double loop, bool reducedMotion) {
+    const Pose pose = samplePose(state, reducedMotion ? 1.0 : entry);
+    const IdleMotion idle = idleMotion(state, loop, reducedMotion);
+    QTransform m;
+    m.translate(pose.dx, pose.dy + idle.bob);
+    m = turnedAboutHorizontal(pose.tilt) * m;
+    if (state == PobbiMascotState::connecting) {
+        m = turnedAboutVertical(idle.sway) * m;
+    } else {
+        m.rotate((pose.rotation + idle.sway) * 180 / kPi);
+    }
+    m.scale(pose.scaleX, pose.scaleY);
+    return m;
+}
+
+QTransform actorBreath(PobbiMascotState state, double loop, bool reducedMotion) {
+    const double b = idleMotion(state, loop, reducedMotion).breath;
+    return QTransform::fromScale(b, b);
+}
+
+namespace {
+
+std::atomic<bool> cullsCovered{true};
+
+// The glow's circle in the frame: centred, 66 % of the rings' radius.
+double glowRadiusOf(double size) {
+    return 0.66 * 0.52 * size;
+}
+
+// A transform about a pivot, as a Transform view applies it.
+QTransform about(const QTransform& m, double x, double y) {
+    return QTransform::fromTranslate(-x, -y) * m * QTransform::fromTranslate(x, y);
+}
+
+}  // namespace
+
+void setCullsWhatTheCharacterCovers(bool on) {
+    cullsCovered = on;
+}
+
+Cover::Cover(const QImage& picture, double size, PobbiMascotState state, bool reducedMotion) {
+    if (picture.isNull() || !(size > 0)) {
+        return;
+    }
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int iw = image.width(), ih = image.height();
+    // Where the picture lies in the frame: fitted, keeping its aspect ratio, at the bottom centre
+    // of the padding the actor puts around it.
+    const double frameW = size, frameH = 1.02 * size;
+    const double padL = 0.12 * size, padT = 0.04 * size;
+    const double padW = 0.76 * size, padH = frameH - 0.09 * size;
+    const double boxW = std::min(double(iw), padW);
+    const double boxH = std::min(boxW * ih / iw, padH);
+    const double fit = std::min(boxW / iw, boxH / ih);
+    const double dstW = iw * fit, dstH = ih * fit;
+    const double dstX = padL + (padW - boxW) / 2 + (boxW - dstW) / 2;
+    const double dstY = padT + padH - boxH + (boxH - dstH) / 2;
+
+    // Opaque pixels a margin in from any other: a point within it of a covered pixel's centre,
+    // and every tap the picture's filter takes there, is opaque under every pose between two of
+    // those sampled below.
+    const int margin = int(std::ceil(4 * iw / dstW));
+    std::vector<bool> opaque(size_t(iw) * ih), rows(size_t(iw) * ih);
+    for (int y = 0; y < ih; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int run = 0;  // opaque pixels to the left, this one included
+        for (int x = 0; x < iw; ++x) {
+            run = qAlpha(line[x]) == 255 ? run + 1 : 0;
+            opaque[size_t(y) * iw + x] = run > 2 * margin;
+        }
+        // Shifted back by the margin: opaque from x − margin to x + margin.
+        for (int x = 0; x < iw; ++x) {
+            rows[size_t(y) * iw + x] = x + margin < iw && opaque[size_t(y) * iw + x + margin];
+        }
+    }
+    std::vector<bool> eroded(size_t(iw) * ih);
+    for (int y = margin; y + margin < ih; ++y) {
+        for (int x = 0; x < iw; ++x) {
+            bool all = true;
+            for (int dy = -margin; all && dy <= margin; ++dy) {
+                all = rows[size_t(y + dy) * iw + x];
+            }
+            eroded[size_t(y) * iw + x] = all;
+        }
+    }
+    auto solid = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < iw && y < ih && eroded[size_t(y) * iw + x];
+    };
+
+    // The poses of the idle motion once the entry has played (one, holding still).
+    std::vector<QTransform> toPicture;
+    const int steps = reducedMotion ? 1 : 32;
+    for (int i = 0; i < steps; ++i) {
+        const double loop = reducedMotion ? 0.35 : double(i) / steps;
+        const QTransform full =
+            about(actorBreath(state, loop, reducedMotion), frameW / 2, 0.86 * frameH) *
+            about(actorMotion(state, 1, loop, reducedMotion), frameW / 2, frameH / 2);
+        toPicture.push_back(full.inverted() * QTransform::fromTranslate(-dstX, -dstY) *
+                            QTransform::fromScale(iw / dstW, ih / dstH));
+    }
+
+    const double radius = glowRadiusOf(size);
+    const QPointF mid(frameW / 2, frameH / 2);
+    within_ = QRect(QPoint(int(std::floor(mid.x() - radius)), int(std::floor(mid.y() - radius))),
+                    QPoint(int(std::ceil(mid.x() + radius)), int(std::ceil(mid.y() + radius))));
+    cells_.assign(size_t(within_.width()) * within_.height(), false);
+    for (int y = within_.top(); y <= within_.bottom(); ++y) {
+        int runFrom = -1;
+        for (int x = within_.left(); x <= within_.right() + 1; ++x) {
+            bool covered = x <= within_.right();
+            for (size_t i = 0; covered && i < toPicture.size(); ++i) {
+                const QPointF p = toPicture[i].map(QPointF(x + 0.5, y + 0.5));
+                covered = solid(int(std::floor(p.x())), int(std::floor(p.y())));
+            }
+            if (covered) {
+                cells_[size_t(y - within_.top()) * within_.width() + (x - within_.left())] = true;
+                if (runFrom < 0) {
+                    runFrom = x;
+                }
+            } else if (runFrom >= 0) {
+                runs_.emplace_back(runFrom, y, x - runFrom, 1);
+                runFrom = -1;
+            }
+        }
+    }
+}
+
+bool Cover::at(int x, int y) const {
+    const int cx = x - within_.left(), cy = y - within_.top();
+    return cx >= 0 && cy >= 0 && cx < within_.width() && cy < within_.height() &&
+           cells_[size_t(cy) * within_.width() + cx];
+}
+
+bool Cover::covers(const QRectF& r) const {
+    if (cells_.empty()) {
+        return false;
+    }
+    // With a pixel around for the shape's anti-aliased edge.
+    const int left = int(std::floor(r.left())) - 1, right = int(std::ceil(r.right())) + 1;
+    const int top = int(std::floor(r.top())) - 1, bottom = int(std::ceil(r.bottom())) + 1;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            if (!at(x, y)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 int ringStep(double slowSpin) {
     const long step = std::lround(slowSpin * kDashSteps) % kDashSteps;
     return int(step < 0 ? step + kDashSteps : step);
@@ -585,22 +735,43 @@ void paintRipples(engine::Canvas& canvas, const RingInputs& in, double r) {
     }
 }
 
-void paintRisingSparks(engine::Canvas& canvas, const RingInputs& in, double r) {
-    if (in.ambient > 0.3) {
-        return;
+constexpr double kSparkRadius = 2.2;
+
+// Where rising spark i stands, from the rings' origin; none while it has not set off.
+std::optional<engine::Offset> sparkAt(double ambient, double r, int i) {
+    if (ambient > 0.3) {
+        return std::nullopt;
     }
+    const double k = std::clamp(ambient / 0.3 - 0.07 * i, 0.0, 1.0);
+    if (k == 0) {
+        return std::nullopt;
+    }
+    return engine::Offset((i - 1) * 0.18 * r, 0.2 * r - 0.55 * r * k);
+}
+
+// The sparks that rise now and are not under the character.
+unsigned drawnSparks(const RingInputs& in) {
+    unsigned drawn = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (sparkAt(in.ambient, 0.52 * in.size, i) && !(in.coveredSparks & (1u << i))) {
+            drawn |= 1u << i;
+        }
+    }
+    return drawn;
+}
+
+void paintRisingSparks(engine::Canvas& canvas, const RingInputs& in, double r) {
     const double t = in.ambient / 0.3;
     const double envelope = t < 0.15 ? t / 0.15 : 1 - (t - 0.15) / 0.85;
     const engine::Color c = QColor::fromRgba(0xFFFFC48A);
+    const unsigned drawn = drawnSparks(in);
     for (int i = 0; i < 3; ++i) {
-        const double k = std::clamp(t - 0.07 * i, 0.0, 1.0);
-        if (k == 0) {
+        if (!(drawn & (1u << i))) {
             continue;
         }
         engine::Color spark = c;
         spark.setAlphaF(float(0.9 * std::clamp(envelope, 0.0, 1.0)));
-        canvas.drawCircle({(i - 1) * 0.18 * r, 0.2 * r - 0.55 * r * k}, 2.2,
-                          engine::Paint::fill(spark));
+        canvas.drawCircle(*sparkAt(in.ambient, r, i), kSparkRadius, engine::Paint::fill(spark));
     }
 }
 
@@ -704,8 +875,9 @@ RingInputs pictureInputs(const RingInputs& in) {
             }
             break;
         case PobbiMascotState::connected:
-            if (in.sparks) {
-                d.ambient = in.ambient <= 0.3 ? in.ambient : 1;
+            if (in.sparks && drawnSparks(in) != 0) {
+                d.ambient = in.ambient;
+                d.coveredSparks = in.coveredSparks;
             } else if (!in.front) {
                 d.success = in.success;
                 d.entry = in.entry;
@@ -723,11 +895,11 @@ RingInputs pictureInputs(const RingInputs& in) {
 }
 
 void RingsFeed::set(const RingInputs& in) {
-    if (pictureInputs(in) == pictureInputs(inputs_)) {
-        return;
-    }
+    const bool same = pictureInputs(in) == pictureInputs(inputs_);
     inputs_ = in;
-    notifyListeners();
+    if (!same) {
+        notifyListeners();
+    }
 }
 
 RingsPainter::RingsPainter(std::shared_ptr<RingsFeed> feed) : feed_(std::move(feed)) {
@@ -804,6 +976,8 @@ private:
 struct GlowInputs {
     double size;
     orlith::Color accent;
+    // Where the character covers it for good: left clear, so the fade blends less.
+    std::shared_ptr<const Cover> cover;
     friend bool operator==(const GlowInputs&, const GlowInputs&) = default;
 };
 
@@ -813,12 +987,24 @@ public:
     void paint(engine::Canvas& canvas, engine::Size size) const override {
         // The gradient is clear from 66 % of the circle's radius on: only the part within is
         // drawn, so the image the pulse fades every frame is less than half as large.
-        const double radius = 0.66 * 0.52 * in_.size;
+        const double radius = glowRadiusOf(in_.size);
         const engine::Offset mid(size.width() / 2, size.height() / 2);
         engine::Paint glow;
         glow.shader = engine::Shader::radial(
             mid, radius, {withOpacity(in_.accent, 1), withOpacity(in_.accent, 0)}, {0, 1});
-        canvas.drawCircle(mid, radius, glow);
+        if (!in_.cover || in_.cover->runs().empty()) {
+            canvas.drawCircle(mid, radius, glow);
+            return;
+        }
+        // One draw, so that the fade still blends one kept picture: the covered runs lie within
+        // the circle, and the even-odd rule leaves them out of it.
+        engine::Path shape;
+        shape.setFillRule(Qt::OddEvenFill);
+        shape.addEllipse(mid, radius, radius);
+        for (const QRect& run : in_.cover->runs()) {
+            shape.addRect(run);
+        }
+        canvas.drawPath(shape, glow);
     }
     bool shouldRepaint(const engine::CustomPainter& old) const override {
         const auto* o = dynamic_cast<const GlowPainter*>(&old);
@@ -887,6 +1073,12 @@ public:
         // A tick moves the layers' inputs; only the layers whose picture changes repaint, and
         // nothing is rebuilt.
         tickListener_ = ticks_->addListener([this] { feedRings(); });
+        // Once the entry has played, the glow leaves clear what the character covers.
+        entryListener_ = entry_->addStatusListener([this](engine::AnimationStatus status) {
+            if (status == engine::AnimationStatus::completed && cover_) {
+                setState();
+            }
+        });
         applyState(false);
     }
 
@@ -910,6 +1102,7 @@ public:
 
     void dispose() override {
         ticks_->removeListener(tickListener_);
+        entry_->removeStatusListener(entryListener_);
         glow_.reset();
         ticks_.reset();
         loop_.reset();
@@ -942,6 +1135,16 @@ public:
                                      engine::ColorFilter::fromMatrix(pobbi::desaturateMatrix()));
             desaturatedFrom_ = image_.cacheKey();
         }
+        const bool reduced = reducedMotion_;
+        if (!cullsCovered || image_.isNull()) {
+            cover_.reset();
+            coverKey_ = {};
+            sparksCoveredAt_ = -1;
+        } else if (CoverKey key{image_.cacheKey(), size, v.state, reduced}; key != coverKey_) {
+            cover_ = std::make_shared<const Cover>(image_, size, v.state, reduced);
+            coverKey_ = key;
+            sparksCoveredAt_ = -1;
+        }
         ViewPtr picture = make<engine::RepaintBoundary>(
             make<engine::RawImage>(desaturate && !image_.isNull() ? desaturated_ : image_,
                                    std::nullopt, std::nullopt, engine::BoxFit::contain));
@@ -963,25 +1166,9 @@ public:
 
         // The character's motion at the current tick.
         auto motion = [this, state] {
-            const bool reduced = reducedMotion_;
-            const double e = reduced ? 1.0 : entry_->value();
-            const pobbi::Pose pose = pobbi::samplePose(state, e);
-            const pobbi::IdleMotion idle = pobbi::idleMotion(state, loop_->value(), reduced);
-            QTransform m;
-            m.translate(pose.dx, pose.dy + idle.bob);
-            m = turnedAboutHorizontal(pose.tilt) * m;
-            if (state == PobbiMascotState::connecting) {
-                m = turnedAboutVertical(idle.sway) * m;
-            } else {
-                m.rotate((pose.rotation + idle.sway) * 180 / kPi);
-            }
-            m.scale(pose.scaleX, pose.scaleY);
-            return m;
+            return actorMotion(state, entry_->value(), loop_->value(), reducedMotion_);
         };
-        auto breath = [this, state] {
-            const double b = pobbi::idleMotion(state, loop_->value(), reducedMotion_).breath;
-            return QTransform::fromScale(b, b);
-        };
+        auto breath = [this, state] { return actorBreath(state, loop_->value(), reducedMotion_); };
         // Only the two transforms are built again on a tick; the picture beneath them is the
         // same view each time, so its elements stay as they are.
         ViewPtr placed = make<engine::Padding>(
@@ -1016,8 +1203,9 @@ public:
                              ShadowInputs{state, size, theme == PobbiMascotTheme::dark})))))),
             engine::Positioned::fill(make<engine::RepaintBoundary>(
                 make<engine::IgnorePointer>(make<engine::FadeTransition>(
-                    glow_, make<engine::RepaintBoundary>(make<engine::CustomPaint>(
-                               std::make_shared<GlowPainter>(GlowInputs{size, accent}))))))),
+                    glow_, make<engine::RepaintBoundary>(
+                               make<engine::CustomPaint>(std::make_shared<GlowPainter>(
+                                   GlowInputs{size, accent, settled() ? cover_ : nullptr}))))))),
             layer(std::make_shared<pobbi::RingsPainter>(backRings_)),
             layer(std::make_shared<pobbi::RingsPainter>(sparks_)),
             engine::Positioned::fill(make<engine::RepaintBoundary>(actor)),
@@ -1081,15 +1269,50 @@ private:
         in.ambient = reduced ? 1 : ambient_->value();
         backRings_->set(in);
         in.sparks = true;
+        if (cover_ && settled() && in.state == PobbiMascotState::connected) {
+            // Asked once for each step of the sparks, not for each controller's tick.
+            if (sparksCoveredAt_ != in.ambient) {
+                sparksCoveredAt_ = in.ambient;
+                sparksCovered_ = 0;
+                const double r = 0.52 * in.size;
+                const engine::Offset origin(in.size / 2, 0.52 * 1.02 * in.size);
+                for (int i = 0; i < 3; ++i) {
+                    const std::optional<engine::Offset> at = sparkAt(in.ambient, r, i);
+                    if (at &&
+                        cover_->covers(QRectF(origin + *at - QPointF(kSparkRadius, kSparkRadius),
+                                              QSizeF(2 * kSparkRadius, 2 * kSparkRadius)))) {
+                        sparksCovered_ |= 1u << i;
+                    }
+                }
+            }
+            in.coveredSparks = sparksCovered_;
+        }
         sparks_->set(in);
+        in.coveredSparks = 0;
         in.sparks = false;
         in.front = true;
         frontRings_->set(in);
     }
 
+    // The entry has played (or nothing moves): the character stands in its idle poses.
+    bool settled() const { return reducedMotion_ || entry_->value() >= 1; }
+
+    struct CoverKey {
+        qint64 image = 0;
+        double size = 0;
+        PobbiMascotState state = PobbiMascotState::idle;
+        bool reduced = false;
+        friend bool operator==(const CoverKey&, const CoverKey&) = default;
+    };
+
     engine::AnimationControllerPtr loop_, entry_, spin_, slowSpin_, ambient_;
     engine::ListenablePtr ticks_;
     engine::ListenerId tickListener_ = 0;
+    engine::ListenerId entryListener_ = 0;
+    std::shared_ptr<const Cover> cover_;
+    CoverKey coverKey_;
+    double sparksCoveredAt_ = -1;
+    unsigned sparksCovered_ = 0;
     std::shared_ptr<GlowOpacity> glow_;
     std::shared_ptr<pobbi::RingsFeed> backRings_, sparks_, frontRings_;
     pobbi::RingInputs rings_;

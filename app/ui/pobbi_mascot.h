@@ -8,9 +8,11 @@
 
 #include <QImage>
 #include <QString>
+#include <QTransform>
 #include <array>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "app/ui/pobbi_mascot_expression.h"
 #include "engine/rendering/proxy_box.h"
@@ -97,6 +99,32 @@ double glowPulse(double loop, bool reducedMotion);
 double shadowScaleOf(PobbiMascotState state);
 double shadowAlphaOf(PobbiMascotState state);
 
+// The character's transforms at a tick: its motion about the frame's centre, and its breath
+// about the point at 86 % of the frame's height.
+QTransform actorMotion(PobbiMascotState state, double entry, double loop, bool reducedMotion);
+QTransform actorBreath(PobbiMascotState state, double loop, bool reducedMotion);
+
+// Where the character's picture is opaque in every pose of its idle motion once its entry has
+// played, in the frame's logical pixels (a few pixels in from its edges): what lies beneath
+// there never shows, so it need not be drawn.
+class Cover {
+public:
+    Cover(const QImage& picture, double size, PobbiMascotState state, bool reducedMotion);
+    // Whether every pixel a shape within `r` touches is covered.
+    bool covers(const QRectF& r) const;
+    // The covered pixels within the glow's circle, one rectangle for each run in a row.
+    const std::vector<QRect>& runs() const { return runs_; }
+
+private:
+    bool at(int x, int y) const;
+    QRect within_;
+    std::vector<bool> cells_;
+    std::vector<QRect> runs_;
+};
+
+// Off, the mascot draws what its character covers too: the reference for its culled frames.
+void setCullsWhatTheCharacterCovers(bool on);
+
 // One of the two ring layers. Repaints only when an input differs from the last painter's.
 struct RingInputs {
     PobbiMascotState state = PobbiMascotState::idle;
@@ -108,6 +136,8 @@ struct RingInputs {
     // The connected state's rising sparks alone, in a layer of their own: the circles behind
     // them stay one picture while they rise.
     bool sparks = false;
+    // The sparks (bit i for spark i) that lie wholly under the character: not drawn.
+    unsigned coveredSparks = 0;
     friend bool operator==(const RingInputs&, const RingInputs&) = default;
 };
 

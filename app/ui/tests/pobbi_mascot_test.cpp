@@ -324,6 +324,112 @@ TEST(PobbiMascotViewTest, TheImageIsDecodedAtItsShownPixelWidth) {
     setAppAssetsRoot(std::nullopt);
 }
 
+// What the character covers in every pose of its idle motion (the glow's middle, the sparks
+// rising behind it) is left out: each frame, through an entry and the sparks' rise, shows the
+// very pixels of the mascot drawing everything, at the hosts' sizes and more than one pixel
+// ratio.
+TEST(PobbiMascotViewTest, WhatTheCharacterCoversIsLeftOutWithTheSamePixels) {
+    setAppAssetsRoot(QStringLiteral(VELQUIN_SOURCE_DIR "/app"));
+    struct Case {
+        PobbiMascotState from, to;
+        std::optional<PobbiMascotExpression> expression;
+        double size, dpr;
+        PobbiMascotTheme theme;
+        bool reduced;
+        std::chrono::milliseconds before, shown;
+    };
+    using S = PobbiMascotState;
+    const Case cases[] = {
+        // Connected on first sight: its sparks rise at once.
+        {S::connected, S::connected, std::nullopt, 240, 1, PobbiMascotTheme::light, false, 0ms,
+         1500ms},
+        // The entry plays out, then the sparks rise.
+        {S::idle, S::connected, std::nullopt, 171, 1, PobbiMascotTheme::dark, false, 3500ms,
+         2500ms},
+        {S::connecting, S::disconnected, std::nullopt, 240, 1, PobbiMascotTheme::light, false,
+         500ms, 1200ms},
+        {S::connecting, S::failed, std::nullopt, 156, 1.5, PobbiMascotTheme::dark, false, 300ms,
+         1000ms},
+        {S::idle, S::idle, PobbiMascotExpression::paid, 132, 2, PobbiMascotTheme::light, false, 0ms,
+         800ms},
+        {S::connecting, S::connecting, std::nullopt, 132, 1, PobbiMascotTheme::light, false, 0ms,
+         800ms},
+        {S::connected, S::connected, std::nullopt, 240, 1, PobbiMascotTheme::dark, true, 0ms,
+         200ms},
+    };
+    for (const Case& c : cases) {
+        bool sparksLeftOut = false;
+        auto frames = [&c, &sparksLeftOut](bool culls) {
+            pobbi::setCullsWhatTheCharacterCovers(culls);
+            engine::ViewTester t({1.25 * c.size, 1.3 * c.size}, c.dpr);
+            auto view = [&c](PobbiMascotState state) {
+                orlith::MediaQueryData media;
+                media.devicePixelRatio = c.dpr;
+                media.disableAnimations = c.reduced;
+                return make<orlith::MediaQuery>(media, make<engine::Center>(make<PobbiMascot>(
+                                                           state, c.size, c.theme, c.expression)));
+            };
+            t.pumpView(view(c.from));
+            std::vector<QImage> out;
+            t.pump(c.before);
+            t.render();
+            t.pumpView(view(c.to));
+            for (auto at = 0ms; at < c.shown; at += 16ms) {
+                t.pump(16ms);
+                out.push_back(t.render());
+                if (c.to == S::connected) {
+                    sparksLeftOut |= rings(t, true).coveredSparks != 0;
+                }
+            }
+            return out;
+        };
+        const std::vector<QImage> everything = frames(false);
+        const std::vector<QImage> culled = frames(true);
+        ASSERT_EQ(culled.size(), everything.size());
+        EXPECT_EQ(sparksLeftOut, c.to == S::connected && !c.reduced) << c.size;
+        // The glow is drawn anew once the entry has played: the raster draws a changed picture
+        // directly before it keeps it, a level off here and there for a few frames.
+        const auto entryEnd = c.from == c.to ? c.shown : pobbi::entryDurationOf(c.to);
+        for (size_t i = 0; i < culled.size(); ++i) {
+            int differ = 0, most = 0;
+            for (int y = 0; y < culled[i].height(); ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(culled[i].constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgb*>(everything[i].constScanLine(y));
+                for (int x = 0; x < culled[i].width(); ++x) {
+                    if (a[x] != b[x]) {
+                        ++differ;
+                        for (int shift : {0, 8, 16, 24}) {
+                            most = std::max(most, std::abs(int((a[x] >> shift) & 0xff) -
+                                                           int((b[x] >> shift) & 0xff)));
+                        }
+                    }
+                }
+            }
+            const auto at = 16ms * int(i + 1);
+            const bool settling = at >= entryEnd && at < entryEnd + 400ms;
+            EXPECT_TRUE(differ == 0 || (settling && most <= 1))
+                << "state " << int(c.to) << " size " << c.size << " frame " << i << ": " << differ
+                << " pixels differ, by up to " << most;
+        }
+    }
+    pobbi::setCullsWhatTheCharacterCovers(true);
+
+    // The cover is most of the glow's middle, and the sparks rise under it.
+    const QImage picture =
+        loadAppImage(imageAssetOf(PobbiMascotExpression::connected), pobbiPictureWidth(240, 1));
+    const pobbi::Cover cover(picture, 240, S::connected, false);
+    double area = 0;
+    for (const QRect& run : cover.runs()) {
+        area += run.width();
+    }
+    const double glow = M_PI * std::pow(0.66 * 0.52 * 240, 2);
+    EXPECT_GT(area, 0.3 * glow);
+    EXPECT_LT(area, 0.8 * glow);
+    EXPECT_TRUE(cover.covers(QRectF(118, 135, 4, 4)));
+    EXPECT_FALSE(cover.covers(QRectF(118, 40, 4, 4)));
+    setAppAssetsRoot(std::nullopt);
+}
+
 // The dashed ring as the raster draws it (its dashes kept as tiles, the turn on quarter-degree
 // steps) against each dash filled under the turned, tilted plane, at the step and at the exact
 // turn.
