@@ -498,7 +498,7 @@ Cover::Cover(const QImage& picture, double size, PobbiMascotState state, bool re
     // and every tap the picture's filter takes there, is opaque under every pose between two of
     // those sampled below.
     const int margin = int(std::ceil(4 * iw / dstW));
-    std::vector<bool> opaque(size_t(iw) * ih), rows(size_t(iw) * ih);
+    std::vector<uint8_t> opaque(size_t(iw) * ih), rows(size_t(iw) * ih);
     for (int y = 0; y < ih; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         int run = 0;  // opaque pixels to the left, this one included
@@ -511,7 +511,7 @@ Cover::Cover(const QImage& picture, double size, PobbiMascotState state, bool re
             rows[size_t(y) * iw + x] = x + margin < iw && opaque[size_t(y) * iw + x + margin];
         }
     }
-    std::vector<bool> eroded(size_t(iw) * ih);
+    std::vector<uint8_t> eroded(size_t(iw) * ih);
     for (int y = margin; y + margin < ih; ++y) {
         for (int x = 0; x < iw; ++x) {
             bool all = true;
@@ -541,24 +541,35 @@ Cover::Cover(const QImage& picture, double size, PobbiMascotState state, bool re
     const QPointF mid(frameW / 2, frameH / 2);
     within_ = QRect(QPoint(int(std::floor(mid.x() - radius)), int(std::floor(mid.y() - radius))),
                     QPoint(int(std::ceil(mid.x() + radius)), int(std::ceil(mid.y() + radius))));
-    cells_.assign(size_t(within_.width()) * within_.height(), false);
-    for (int y = within_.top(); y <= within_.bottom(); ++y) {
-        int runFrom = -1;
-        for (int x = within_.left(); x <= within_.right() + 1; ++x) {
-            bool covered = x <= within_.right();
-            for (size_t i = 0; covered && i < toPicture.size(); ++i) {
-                const QPointF p = toPicture[i].map(QPointF(x + 0.5, y + 0.5));
-                covered = solid(int(std::floor(p.x())), int(std::floor(p.y())));
-            }
-            if (covered) {
-                cells_[size_t(y - within_.top()) * within_.width() + (x - within_.left())] = true;
-                if (runFrom < 0) {
-                    runFrom = x;
+    const int cw = within_.width(), ch = within_.height();
+    cells_.assign(size_t(cw) * ch, 1);
+    // Each pose in turn clears the cells it leaves uncovered, stepping along each row.
+    for (const QTransform& m : toPicture) {
+        for (int y = 0; y < ch; ++y) {
+            const double px = within_.left() + 0.5, py = within_.top() + y + 0.5;
+            double u = m.m11() * px + m.m21() * py + m.dx();
+            double v = m.m12() * px + m.m22() * py + m.dy();
+            uint8_t* row = cells_.data() + size_t(y) * cw;
+            for (int x = 0; x < cw; ++x, u += m.m11(), v += m.m12()) {
+                // Truncation is the floor here: a point left of or above the picture is not in.
+                if (row[x] && !(u >= 0 && v >= 0 && solid(int(u), int(v)))) {
+                    row[x] = 0;
                 }
-            } else if (runFrom >= 0) {
-                runs_.emplace_back(runFrom, y, x - runFrom, 1);
-                runFrom = -1;
             }
+        }
+    }
+    for (int y = 0; y < ch; ++y) {
+        const uint8_t* row = cells_.data() + size_t(y) * cw;
+        for (int x = 0; x < cw;) {
+            if (!row[x]) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < cw && row[x]) {
+                ++x;
+            }
+            runs_.emplace_back(within_.left() + from, within_.top() + y, x - from, 1);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTransform>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -118,7 +119,7 @@ public:
 private:
     bool at(int x, int y) const;
     QRect within_;
-    std::vector<bool> cells_;
+    std::vector<uint8_t> cells_;
     std::vector<QRect> runs_;
 };
 
