@@ -55,4 +55,18 @@ void BM_MascotFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MascotFrame)->Unit(benchmark::kMillisecond);
 
+// What the character covers, worked out once for each new state inside that state's first frame:
+// the connection page's mascot (240 px) at pixel ratio 2.
+void BM_MascotCover(benchmark::State& state) {
+    if (!bench::appAssetsFound(state))
+        return;
+    const QImage picture =
+        loadAppImage(imageAssetOf(PobbiMascotExpression::connected), pobbiPictureWidth(240, 2));
+    for (auto _ : state) {
+        pobbi::Cover cover(picture, 240, PobbiMascotState::connected, false);
+        benchmark::DoNotOptimize(cover.runs().data());
+    }
+}
+BENCHMARK(BM_MascotCover)->Unit(benchmark::kMillisecond);
+
 }  // namespace
