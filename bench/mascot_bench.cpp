@@ -55,8 +55,8 @@ void BM_MascotFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MascotFrame)->Unit(benchmark::kMillisecond);
 
-// What the character covers, worked out once for each new state inside that state's first frame:
-// the connection page's mascot (240 px) at pixel ratio 2.
+// What the character covers, worked out in the first frame of the connected state: the
+// connection page's mascot (240 px) at pixel ratio 2.
 void BM_MascotCover(benchmark::State& state) {
     if (!bench::appAssetsFound(state))
         return;

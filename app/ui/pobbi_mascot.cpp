@@ -558,20 +558,6 @@ Cover::Cover(const QImage& picture, double size, PobbiMascotState state, bool re
             }
         }
     }
-    for (int y = 0; y < ch; ++y) {
-        const uint8_t* row = cells_.data() + size_t(y) * cw;
-        for (int x = 0; x < cw;) {
-            if (!row[x]) {
-                ++x;
-                continue;
-            }
-            const int from = x;
-            while (x < cw && row[x]) {
-                ++x;
-            }
-            runs_.emplace_back(within_.left() + from, within_.top() + y, x - from, 1);
-        }
-    }
 }
 
 bool Cover::at(int x, int y) const {
@@ -987,8 +973,6 @@ private:
 struct GlowInputs {
     double size;
     orlith::Color accent;
-    // Where the character covers it for good: left clear, so the fade blends less.
-    std::shared_ptr<const Cover> cover;
     friend bool operator==(const GlowInputs&, const GlowInputs&) = default;
 };
 
@@ -1003,19 +987,7 @@ public:
         engine::Paint glow;
         glow.shader = engine::Shader::radial(
             mid, radius, {withOpacity(in_.accent, 1), withOpacity(in_.accent, 0)}, {0, 1});
-        if (!in_.cover || in_.cover->runs().empty()) {
-            canvas.drawCircle(mid, radius, glow);
-            return;
-        }
-        // One draw, so that the fade still blends one kept picture: the covered runs lie within
-        // the circle, and the even-odd rule leaves them out of it.
-        engine::Path shape;
-        shape.setFillRule(Qt::OddEvenFill);
-        shape.addEllipse(mid, radius, radius);
-        for (const QRect& run : in_.cover->runs()) {
-            shape.addRect(run);
-        }
-        canvas.drawPath(shape, glow);
+        canvas.drawCircle(mid, radius, glow);
     }
     bool shouldRepaint(const engine::CustomPainter& old) const override {
         const auto* o = dynamic_cast<const GlowPainter*>(&old);
@@ -1084,12 +1056,6 @@ public:
         // A tick moves the layers' inputs; only the layers whose picture changes repaint, and
         // nothing is rebuilt.
         tickListener_ = ticks_->addListener([this] { feedRings(); });
-        // Once the entry has played, the glow leaves clear what the character covers.
-        entryListener_ = entry_->addStatusListener([this](engine::AnimationStatus status) {
-            if (status == engine::AnimationStatus::completed && cover_) {
-                setState();
-            }
-        });
         applyState(false);
     }
 
@@ -1113,7 +1079,6 @@ public:
 
     void dispose() override {
         ticks_->removeListener(tickListener_);
-        entry_->removeStatusListener(entryListener_);
         glow_.reset();
         ticks_.reset();
         loop_.reset();
@@ -1147,7 +1112,8 @@ public:
             desaturatedFrom_ = image_.cacheKey();
         }
         const bool reduced = reducedMotion_;
-        if (!cullsCovered || image_.isNull()) {
+        // Only the connected state's sparks rise behind the character.
+        if (!cullsCovered || image_.isNull() || v.state != PobbiMascotState::connected) {
             cover_.reset();
             coverKey_ = {};
             sparksCoveredAt_ = -1;
@@ -1214,9 +1180,8 @@ public:
                              ShadowInputs{state, size, theme == PobbiMascotTheme::dark})))))),
             engine::Positioned::fill(make<engine::RepaintBoundary>(
                 make<engine::IgnorePointer>(make<engine::FadeTransition>(
-                    glow_, make<engine::RepaintBoundary>(
-                               make<engine::CustomPaint>(std::make_shared<GlowPainter>(
-                                   GlowInputs{size, accent, settled() ? cover_ : nullptr}))))))),
+                    glow_, make<engine::RepaintBoundary>(make<engine::CustomPaint>(
+                               std::make_shared<GlowPainter>(GlowInputs{size, accent}))))))),
             layer(std::make_shared<pobbi::RingsPainter>(backRings_)),
             layer(std::make_shared<pobbi::RingsPainter>(sparks_)),
             engine::Positioned::fill(make<engine::RepaintBoundary>(actor)),
@@ -1319,7 +1284,6 @@ private:
     engine::AnimationControllerPtr loop_, entry_, spin_, slowSpin_, ambient_;
     engine::ListenablePtr ticks_;
     engine::ListenerId tickListener_ = 0;
-    engine::ListenerId entryListener_ = 0;
     std::shared_ptr<const Cover> cover_;
     CoverKey coverKey_;
     double sparksCoveredAt_ = -1;

@@ -106,21 +106,18 @@ QTransform actorMotion(PobbiMascotState state, double entry, double loop, bool r
 QTransform actorBreath(PobbiMascotState state, double loop, bool reducedMotion);
 
 // Where the character's picture is opaque in every pose of its idle motion once its entry has
-// played, in the frame's logical pixels (a few pixels in from its edges): what lies beneath
-// there never shows, so it need not be drawn.
+// played, within the glow's circle, in the frame's logical pixels (a few pixels in from its
+// edges): what lies beneath there never shows, so it need not be drawn.
 class Cover {
 public:
     Cover(const QImage& picture, double size, PobbiMascotState state, bool reducedMotion);
     // Whether every pixel a shape within `r` touches is covered.
     bool covers(const QRectF& r) const;
-    // The covered pixels within the glow's circle, one rectangle for each run in a row.
-    const std::vector<QRect>& runs() const { return runs_; }
 
 private:
     bool at(int x, int y) const;
     QRect within_;
     std::vector<uint8_t> cells_;
-    std::vector<QRect> runs_;
 };
 
 // Off, the mascot draws what its character covers too: the reference for its culled frames.

@@ -324,10 +324,9 @@ TEST(PobbiMascotViewTest, TheImageIsDecodedAtItsShownPixelWidth) {
     setAppAssetsRoot(std::nullopt);
 }
 
-// What the character covers in every pose of its idle motion (the glow's middle, the sparks
-// rising behind it) is left out: each frame, through an entry and the sparks' rise, shows the
-// very pixels of the mascot drawing everything, at the hosts' sizes and more than one pixel
-// ratio.
+// The sparks rising behind the character, where it covers them in every pose of its idle
+// motion, are left out: each frame, through an entry and the sparks' rise, shows the very pixels
+// of the mascot drawing everything, at the hosts' sizes and more than one pixel ratio.
 TEST(PobbiMascotViewTest, WhatTheCharacterCoversIsLeftOutWithTheSamePixels) {
     setAppAssetsRoot(QStringLiteral(VELQUIN_SOURCE_DIR "/app"));
     struct Case {
@@ -387,44 +386,24 @@ TEST(PobbiMascotViewTest, WhatTheCharacterCoversIsLeftOutWithTheSamePixels) {
         const std::vector<QImage> culled = frames(true);
         ASSERT_EQ(culled.size(), everything.size());
         EXPECT_EQ(sparksLeftOut, c.to == S::connected && !c.reduced) << c.size;
-        // The glow is drawn anew once the entry has played: the raster draws a changed picture
-        // directly before it keeps it, a level off here and there for a few frames.
-        const auto entryEnd = c.from == c.to ? c.shown : pobbi::entryDurationOf(c.to);
         for (size_t i = 0; i < culled.size(); ++i) {
-            int differ = 0, most = 0;
+            int differ = 0;
             for (int y = 0; y < culled[i].height(); ++y) {
                 const auto* a = reinterpret_cast<const QRgb*>(culled[i].constScanLine(y));
                 const auto* b = reinterpret_cast<const QRgb*>(everything[i].constScanLine(y));
                 for (int x = 0; x < culled[i].width(); ++x) {
-                    if (a[x] != b[x]) {
-                        ++differ;
-                        for (int shift : {0, 8, 16, 24}) {
-                            most = std::max(most, std::abs(int((a[x] >> shift) & 0xff) -
-                                                           int((b[x] >> shift) & 0xff)));
-                        }
-                    }
+                    differ += a[x] != b[x];
                 }
             }
-            const auto at = 16ms * int(i + 1);
-            const bool settling = at >= entryEnd && at < entryEnd + 400ms;
-            EXPECT_TRUE(differ == 0 || (settling && most <= 1))
-                << "state " << int(c.to) << " size " << c.size << " frame " << i << ": " << differ
-                << " pixels differ, by up to " << most;
+            EXPECT_EQ(differ, 0) << "state " << int(c.to) << " size " << c.size << " frame " << i;
         }
     }
     pobbi::setCullsWhatTheCharacterCovers(true);
 
-    // The cover is most of the glow's middle, and the sparks rise under it.
+    // The sparks rise under the middle of the character; above its head nothing covers.
     const QImage picture =
         loadAppImage(imageAssetOf(PobbiMascotExpression::connected), pobbiPictureWidth(240, 1));
     const pobbi::Cover cover(picture, 240, S::connected, false);
-    double area = 0;
-    for (const QRect& run : cover.runs()) {
-        area += run.width();
-    }
-    const double glow = M_PI * std::pow(0.66 * 0.52 * 240, 2);
-    EXPECT_GT(area, 0.3 * glow);
-    EXPECT_LT(area, 0.8 * glow);
     EXPECT_TRUE(cover.covers(QRectF(118, 135, 4, 4)));
     EXPECT_FALSE(cover.covers(QRectF(118, 40, 4, 4)));
     setAppAssetsRoot(std::nullopt);
