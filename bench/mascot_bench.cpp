@@ -64,7 +64,7 @@ void BM_MascotCover(benchmark::State& state) {
         loadAppImage(imageAssetOf(PobbiMascotExpression::connected), pobbiPictureWidth(240, 2));
     for (auto _ : state) {
         pobbi::Cover cover(picture, 240, PobbiMascotState::connected, false);
-        benchmark::DoNotOptimize(cover.runs().data());
+        benchmark::DoNotOptimize(cover.covers(QRectF(118, 135, 4, 4)));
     }
 }
 BENCHMARK(BM_MascotCover)->Unit(benchmark::kMillisecond);
