@@ -2183,6 +2183,109 @@ TEST(PaintingTest, ALayerOfADerivedClassIsNotTakenForItsBase) {
 
 // Kept from a frame whose damage was the whole window, the underlay is cut to what the changing
 // layer's frames need once they have shown it, and frames beyond the cut still draw right.
+// A damage raster passes over what lies outside its area; groups drawn offscreen (a faded
+// group, a colour filter, a picture's save layer) have device pixels of their own, so what they
+// hold inside the area is drawn, every frame as a whole raster draws it.
+TEST(PaintingTest, DamageRastersDrawWhatOffscreenGroupsHoldInsideTheArea) {
+    const QSize size(160, 120);
+    const QRect area(70, 60, 20, 20);
+    // The group's content: a large rect and, within the area, a small one that changes.
+    auto content = [](QColor small) {
+        return rects({{Rect(0, 0, 60, 50), QColor(200, 40, 40)}, {Rect(10, 10, 20, 20), small}});
+    };
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<ContainerLayer>(const std::shared_ptr<Layer>&)> group;
+        bool saveLayer = false;
+    };
+    auto wrap = [](std::shared_ptr<ContainerLayer> group) {
+        return [group](const std::shared_ptr<Layer>& child) {
+            group->append(child);
+            return group;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"faded group", wrap(std::make_shared<OpacityLayer>(150, Offset(60, 50)))},
+        {"colour filter",
+         [](const std::shared_ptr<Layer>& child) {
+             auto moved = std::make_shared<OffsetLayer>(Offset(60, 50));
+             auto filter = std::make_shared<ColorFilterLayer>(ColorFilter::saturation(0.2));
+             filter->append(child);
+             moved->append(filter);
+             return moved;
+         }},
+        {"save layer", wrap(std::make_shared<OffsetLayer>(Offset(60, 50))), true},
+    };
+    for (const Case& c : cases) {
+        auto root = std::make_shared<OffsetLayer>();
+        root->append(std::make_shared<PictureLayer>(rects({{Rect(0, 0, 160, 120), Qt::white}})));
+        auto picture = std::make_shared<PictureLayer>();
+        auto paint = [&](int step) {
+            const QColor small(step * 40 % 256, 160, 60);
+            if (!c.saveLayer) {
+                picture->setPicture(content(small));
+                return;
+            }
+            Canvas canvas;
+            Paint faded = Paint::fill(QColor(0, 0, 0, 150));
+            canvas.saveLayer(std::nullopt, faded);
+            canvas.drawRect(Rect(0, 0, 60, 50), Paint::fill(QColor(200, 40, 40)));
+            canvas.drawRect(Rect(10, 10, 20, 20), Paint::fill(small));
+            canvas.restore();
+            picture->setPicture(canvas.endRecording());
+        };
+        paint(0);
+        root->append(c.group(picture));
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::transparent);
+        rasterizeTree(*root, frame, 1.0, nullptr);
+        for (int step = 1; step <= 3; ++step) {
+            paint(step);
+            rasterizeDamage(*root, frame, 1.0, nullptr, nullptr, area);
+            ASSERT_EQ(frame, wholeRaster(*root, size)) << c.name << " step " << step;
+        }
+    }
+}
+
+// A layer of another class that answers for itself whether it reads its backdrop is asked
+// again in each frame: frames of an unchanged tree follow its answer as it flips.
+TEST(PaintingTest, EachFrameAsksALayerOfAnotherClassWhetherItReadsItsBackdrop) {
+    // Reading, it fills its rect with the colour beneath a point under the cover; else grey.
+    class Sampling final : public Layer {
+    public:
+        bool reads = false;
+        void raster(RasterContext& ctx) override {
+            QPainter& p = ctx.painter();
+            QColor fill = Qt::gray;
+            if (reads) {
+                const auto* image = dynamic_cast<QImage*>(p.device());
+                fill = image ? image->pixelColor(80, 50) : QColor(Qt::magenta);
+            }
+            p.fillRect(QRectF(0, 100, 40, 20), fill);
+        }
+        Rect paintBounds() const override { return Rect(0, 100, 40, 20); }
+        bool readsBackdrop() const override { return reads; }
+        const char* name() const override { return "Sampling"; }
+    };
+    const QSize size(160, 120);
+    auto root = std::make_shared<OffsetLayer>();
+    auto sampling = std::make_shared<Sampling>();
+    root->append(std::make_shared<PictureLayer>(rects({{Rect(0, 0, 160, 100), Qt::red}})));
+    root->append(sampling);
+    // Covers the red beneath the sampled point: drawn beneath a reader, the red must be there.
+    root->append(std::make_shared<PictureLayer>(rects({{Rect(0, 0, 160, 100), Qt::white}})));
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
+    rasterizeTree(*root, frame, 1.0, nullptr);
+    for (int step = 0; step < 4; ++step) {
+        sampling->reads = step % 2 == 0;  // no version changes
+        rasterizeDamage(*root, frame, 1.0, nullptr, nullptr, QRect(QPoint(0, 0), size));
+        ASSERT_EQ(frame, wholeRaster(*root, size)) << "step " << step;
+        EXPECT_EQ(frame.pixelColor(10, 110), sampling->reads ? QColor(Qt::red) : QColor(Qt::gray))
+            << "step " << step;
+    }
+}
+
 TEST(PaintingTest, AnUnderlayKeptFromALargeDamageIsCutToWhatTheFramesNeed) {
     const QSize size(200, 160);
     auto root = std::make_shared<OffsetLayer>();
