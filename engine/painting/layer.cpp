@@ -466,15 +466,20 @@ bool holdsBelow(const Layer* outer, const Layer* inner) {
 std::optional<uint32_t> uniformColorOf(const QImage& image, const QRect& area) {
     if (image.depth() != 32 || area.isEmpty() || !image.rect().contains(area))
         return std::nullopt;
-    const uint32_t first =
-        reinterpret_cast<const uint32_t*>(image.constScanLine(area.top()))[area.left()];
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (row[x] != first)
-                return std::nullopt;
-    }
-    return first;
+    // Compared a row at a time (memcmp runs many pixels a step): the first row with itself one
+    // pixel on, which holds when all its pixels are alike, then every other row with it.
+    const qsizetype stride = image.bytesPerLine();
+    const uchar* first = image.constBits() + area.top() * stride + size_t(area.left()) * 4;
+    const size_t bytes = size_t(area.width()) * 4;
+    if (std::memcmp(first, first + 4, bytes - 4) != 0)
+        return std::nullopt;
+    for (const uchar* row = first + stride; row <= first + (area.height() - 1) * stride;
+         row += stride)
+        if (std::memcmp(row, first, bytes) != 0)
+            return std::nullopt;
+    uint32_t color;
+    std::memcpy(&color, first, 4);
+    return color;
 }
 
 struct UnderlayPass {

@@ -2611,37 +2611,57 @@ TEST(PaintingTest, CachedLayersAroundADamageAreaAreDrawnAsAWholeRasterDrawsThem)
 
 // Beneath the changing layer a single colour (a page's plain background): the kept underlay is
 // filled with it, and every frame still matches a whole raster, also after the colour changes.
+// A single pixel of another colour anywhere in the area (its corners, beneath the layer) is kept.
 TEST(PaintingTest, DamageRastersOverAPlainBackgroundMatchAWholeRaster) {
     const QSize size(100, 80);
-    auto root = std::make_shared<OffsetLayer>();
-    auto background =
-        std::make_shared<PictureLayer>(rects({{Rect(0, 0, 100, 80), QColor(250, 240, 230)}}));
-    auto animated = std::make_shared<OffsetLayer>(Offset(20, 15));
-    auto moving = std::make_shared<PictureLayer>();
-    animated->append(moving);
-    root->append(background);
-    root->append(animated);
-    ShapeCache cache;
-    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
-    frame.fill(Qt::transparent);
-    int step = 0;
-    auto animate = [&] {
-        ++step;
-        moving->setPicture(rects({{Rect(step % 7, step % 3, 24, 20), QColor(200, 0, 0, 150)}}));
-    };
-    animate();
-    rasterizeTree(*root, frame, 1.0, &cache);
     const QRect damage(18, 12, 40, 30);
-    for (int i = 0; i < 8; ++i) {
+    const std::vector<std::optional<QPoint>> dots = {std::nullopt,
+                                                     damage.topLeft(),
+                                                     damage.topRight(),
+                                                     damage.bottomLeft(),
+                                                     damage.bottomRight(),
+                                                     QPoint(30, 20),
+                                                     QPoint(damage.left() + 1, damage.top())};
+    for (const std::optional<QPoint>& dot : dots) {
+        auto root = std::make_shared<OffsetLayer>();
+        auto plain = [&dot](QColor color) {
+            if (!dot)
+                return rects({{Rect(0, 0, 100, 80), color}});
+            return rects(
+                {{Rect(0, 0, 100, 80), color}, {Rect(QRect(*dot, QSize(1, 1))), Qt::blue}});
+        };
+        auto background = std::make_shared<PictureLayer>(plain(QColor(250, 240, 230)));
+        auto animated = std::make_shared<OffsetLayer>(Offset(20, 15));
+        auto moving = std::make_shared<PictureLayer>();
+        animated->append(moving);
+        root->append(background);
+        root->append(animated);
+        ShapeCache cache;
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::transparent);
+        int step = 0;
+        auto animate = [&] {
+            ++step;
+            moving->setPicture(rects({{Rect(step % 7, step % 3, 24, 20), QColor(200, 0, 0, 150)}}));
+        };
         animate();
-        if (i == 4)
-            background->setPicture(rects({{Rect(0, 0, 100, 80), QColor(20, 30, 40)}}));
-        rasterizeDamage(*root, frame, 1.0, &cache, nullptr, damage);
-        ASSERT_EQ(frame.copy(damage), wholeRaster(*root, size).copy(damage)) << "step " << step;
-        // Kept as its colour alone, without a copy of its pixels.
-        EXPECT_EQ(underlayBytes(*root), 0) << "step " << step;
+        rasterizeTree(*root, frame, 1.0, &cache);
+        const QString at = dot ? QString("dot at %1,%2").arg(dot->x()).arg(dot->y()) : "plain";
+        for (int i = 0; i < 8; ++i) {
+            animate();
+            if (i == 4)
+                background->setPicture(plain(QColor(20, 30, 40)));
+            rasterizeDamage(*root, frame, 1.0, &cache, nullptr, damage);
+            ASSERT_EQ(frame.copy(damage), wholeRaster(*root, size).copy(damage))
+                << at.toStdString() << " step " << step;
+            // Kept as its colour alone, without a copy of its pixels, when it is one colour.
+            if (!dot)
+                EXPECT_EQ(underlayBytes(*root), 0) << "step " << step;
+            else
+                EXPECT_GT(underlayBytes(*root), 0) << at.toStdString() << " step " << step;
+        }
+        EXPECT_GE(underlayReuses(*root), 4) << at.toStdString();
     }
-    EXPECT_GE(underlayReuses(*root), 4);
 }
 
 // Layers on the way that draw through an offscreen image (a group fading as one) cannot hand
