@@ -778,14 +778,15 @@ bool drawsOneKeptImage(const ContainerLayer& layer) {
 
 void OffsetLayer::raster(RasterContext& ctx) {
     QPainter& p = ctx.painter();
-    const KeptTransform kept(p);
-    p.translate(offset_);
     const bool keep = std::exchange(keepNext_, false);
     // Drawn again in the frame it was last drawn in (another damage area): no frame passed.
     const bool sameFrame = t_rasterFrame != 0 && t_rasterFrame == rasterFrame_;
     rasterFrame_ = t_rasterFrame;
     if (cacheable_) {
-        const QTransform t = p.transform();
+        // The painter's transform once moved, as its translate() makes it: a kept image is drawn
+        // in device pixels, so the painter itself is moved only to draw the children through it.
+        QTransform t = p.transform();
+        t.translate(offset_.x(), offset_.y());
         const QPointF o = t.map(QPointF(0, 0));
         const QPoint whole(int(std::lround(o.x())), int(std::lround(o.y())));
         const QPointF phase = o - QPointF(whole);
@@ -860,6 +861,11 @@ void OffsetLayer::raster(RasterContext& ctx) {
             cache_.reset();
             stableFrames_ = 0;
         }
+    }
+    std::optional<KeptTransform> kept;
+    if (!offset_.isNull()) {
+        kept.emplace(p);
+        p.translate(offset_);
     }
     rasterChildren(ctx);
 }
@@ -1011,8 +1017,12 @@ void OpacityLayer::raster(RasterContext& ctx) {
     if (alpha_ <= 0)
         return;
     QPainter& p = ctx.painter();
-    const KeptTransform kept(p);
-    p.translate(offset_);
+    // Not moved at all, the painter needs no transform given back.
+    std::optional<KeptTransform> kept;
+    if (!offset_.isNull()) {
+        kept.emplace(p);
+        p.translate(offset_);
+    }
     if (alpha_ >= 255) {
         rasterChildren(ctx);
     } else if (drawsIn(*this) <= 1) {
