@@ -2286,19 +2286,31 @@ TEST(PaintingTest, EachFrameAsksALayerOfAnotherClassWhetherItReadsItsBackdrop) {
     }
 }
 
+// A background and, over it at `at`, an offset layer holding a picture that moves; the frame
+// they are drawn into starts clear.
+struct MovingOverBackground {
+    std::shared_ptr<OffsetLayer> root = std::make_shared<OffsetLayer>();
+    std::shared_ptr<PictureLayer> background;
+    std::shared_ptr<PictureLayer> moving = std::make_shared<PictureLayer>();
+    QImage frame;
+    MovingOverBackground(PicturePtr picture, Offset at, QSize size)
+        : background(std::make_shared<PictureLayer>(std::move(picture))),
+          frame(size, QImage::Format_ARGB32_Premultiplied) {
+        frame.fill(Qt::transparent);
+        auto animated = std::make_shared<OffsetLayer>(at);
+        animated->append(moving);
+        root->append(background);
+        root->append(animated);
+    }
+};
+
 TEST(PaintingTest, AnUnderlayKeptFromALargeDamageIsCutToWhatTheFramesNeed) {
     const QSize size(200, 160);
-    auto root = std::make_shared<OffsetLayer>();
-    auto background = std::make_shared<PictureLayer>(rects(
-        {{Rect(0, 0, 200, 160), Qt::white}, {Rect(10, 10, 150, 120), QColor(0, 0, 255, 128)}}));
-    auto animated = std::make_shared<OffsetLayer>(Offset(40, 30));
-    auto moving = std::make_shared<PictureLayer>();
-    animated->append(moving);
-    root->append(background);
-    root->append(animated);
+    MovingOverBackground tree(rects({{Rect(0, 0, 200, 160), Qt::white},
+                                     {Rect(10, 10, 150, 120), QColor(0, 0, 255, 128)}}),
+                              Offset(40, 30), size);
+    auto& [root, background, moving, frame] = tree;
     ShapeCache cache;
-    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
-    frame.fill(Qt::transparent);
     int step = 0;
     auto animate = [&] {
         ++step;
@@ -2623,22 +2635,15 @@ TEST(PaintingTest, DamageRastersOverAPlainBackgroundMatchAWholeRaster) {
                                                      QPoint(30, 20),
                                                      QPoint(damage.left() + 1, damage.top())};
     for (const std::optional<QPoint>& dot : dots) {
-        auto root = std::make_shared<OffsetLayer>();
         auto plain = [&dot](QColor color) {
             if (!dot)
                 return rects({{Rect(0, 0, 100, 80), color}});
             return rects(
                 {{Rect(0, 0, 100, 80), color}, {Rect(QRect(*dot, QSize(1, 1))), Qt::blue}});
         };
-        auto background = std::make_shared<PictureLayer>(plain(QColor(250, 240, 230)));
-        auto animated = std::make_shared<OffsetLayer>(Offset(20, 15));
-        auto moving = std::make_shared<PictureLayer>();
-        animated->append(moving);
-        root->append(background);
-        root->append(animated);
+        MovingOverBackground tree(plain(QColor(250, 240, 230)), Offset(20, 15), size);
+        auto& [root, background, moving, frame] = tree;
         ShapeCache cache;
-        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
-        frame.fill(Qt::transparent);
         int step = 0;
         auto animate = [&] {
             ++step;
