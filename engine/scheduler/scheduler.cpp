@@ -1,8 +1,11 @@
 #include "engine/scheduler/scheduler.h"
 
+#include <algorithm>
 #include <cassert>
 #include <iterator>
 #include <utility>
+
+#include "engine/scheduler/ticker.h"
 
 namespace engine {
 
@@ -21,14 +24,34 @@ Scheduler* Scheduler::current() {
 }
 
 int Scheduler::scheduleFrameCallback(FrameCallback cb) {
-    int id = nextId_++;
-    transient_.emplace(id, std::move(cb));
+    return addTransient(std::move(cb), nullptr);
+}
+
+int Scheduler::scheduleTick(Ticker& ticker) {
+    return addTransient({}, &ticker);
+}
+
+int Scheduler::addTransient(FrameCallback cb, Ticker* ticker) {
+    const int id = nextId_++;
+    transient_.push_back({id, std::move(cb), ticker});
     scheduleFrame();
     return id;
 }
 
 void Scheduler::cancelFrameCallback(int id) {
-    transient_.erase(id);
+    const auto byId = [](const Transient& t, int key) { return t.id < key; };
+    auto it = std::lower_bound(transient_.begin(), transient_.end(), id, byId);
+    if (it != transient_.end() && it->id == id) {
+        transient_.erase(it);
+        return;
+    }
+    // One of this frame's, not run yet: it is skipped (a ticker stopped or destroyed by an
+    // earlier one).
+    it = std::lower_bound(running_.begin(), running_.end(), id, byId);
+    if (it != running_.end() && it->id == id) {
+        it->callback = nullptr;
+        it->ticker = nullptr;
+    }
 }
 
 void Scheduler::addPersistentFrameCallback(FrameCallback cb) {
@@ -64,10 +87,22 @@ void Scheduler::handleFrame(Duration timeStamp) {
     frameTime_ = timeStamp;
 
     phase_ = SchedulerPhase::transientCallbacks;
-    auto callbacks = std::move(transient_);
-    transient_.clear();
-    for (auto& [id, cb] : callbacks)
-        cb(timeStamp);
+    {
+        // The ones asked for meanwhile wait for the next frame.
+        running_.swap(transient_);
+        struct Clear {
+            std::vector<Transient>& running;
+            ~Clear() { running.clear(); }
+        } clear{running_};
+        // By index: a callback may clear a later entry, never add one.
+        for (size_t i = 0; i < running_.size(); ++i) {
+            Transient& t = running_[i];
+            if (t.ticker)
+                t.ticker->tick(timeStamp);
+            else if (t.callback)
+                t.callback(timeStamp);
+        }
+    }
 
     phase_ = SchedulerPhase::persistentCallbacks;
     {
