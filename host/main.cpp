@@ -133,7 +133,18 @@ int main(int argc, char** argv) {
     velquin::prepareSettingsProtection();
 
     auto window = std::make_unique<engine::WindowHost>(engine::Size(1280, 720));
-    window->onPresented = [] { velquin::startup_trace::framePresented(); };
+    window->onPresented = [prepared = false]() mutable {
+        velquin::startup_trace::framePresented();
+        // libcurl, the system's trust store (and OpenSSL's first use) are set up on the HTTP
+        // thread once the first frame is shown: opening its twenty libraries holds the loader's
+        // lock, which every thread start and plug-in load meanwhile waits for, and start-up
+        // starts its workers and opens its image plug-ins before the first frame. A request
+        // made sooner opens libcurl itself.
+        if (!prepared) {
+            prepared = true;
+            velquin::net::prepareCurlEngine();
+        }
+    };
     window->setTitle(QStringLiteral("Velquin VPN"));
     window->setPosition(10, 10);
     window->create();
@@ -170,10 +181,6 @@ int main(int argc, char** argv) {
     }
     velquin::host::routeTerminationToTheApp(&app);
 
-    // libcurl, the system's trust store (and OpenSSL's first use) are set up on the HTTP thread
-    // while start-up waits on the keyring, so they are ready when the account is first asked
-    // for; not sooner, as the window's set-up opens plug-ins, one library at a time.
-    velquin::net::prepareCurlEngine();
     WindowAppHost host(*window);
     if (notTaken) {
         velquin::showInstanceNotAnswering(host);
