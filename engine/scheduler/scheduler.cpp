@@ -88,22 +88,26 @@ void Scheduler::handleFrame(Duration timeStamp) {
 
     phase_ = SchedulerPhase::transientCallbacks;
     {
-        // The ones asked for meanwhile wait for the next frame.
-        running_.swap(transient_);
-        struct Clear {
+        // The ones asked for meanwhile wait for the next frame. A frame run from inside one of
+        // these (a test pumping in a tick) runs its own after them and drops them at its end.
+        const size_t from = running_.size();
+        std::move(transient_.begin(), transient_.end(), std::back_inserter(running_));
+        transient_.clear();
+        struct Drop {
             std::vector<Transient>& running;
-            ~Clear() { running.clear(); }
-        } clear{running_};
-        // By index: a callback may clear a later entry, never add one.
-        for (size_t i = 0; i < running_.size(); ++i) {
-            Transient& t = running_[i];
-            if (t.ticker)
-                t.ticker->tick(timeStamp);
-            else if (t.callback)
-                t.callback(timeStamp);
+            size_t from;
+            ~Drop() { running.erase(running.begin() + std::ptrdiff_t(from), running.end()); }
+        } drop{running_, from};
+        // By index, as a frame inside may move them; a callback may clear a later entry.
+        for (size_t i = from; i < running_.size(); ++i) {
+            if (Ticker* ticker = running_[i].ticker) {
+                ticker->tick(timeStamp);
+            } else if (running_[i].callback) {
+                const FrameCallback cb = std::move(running_[i].callback);
+                cb(timeStamp);
+            }
         }
     }
-
     phase_ = SchedulerPhase::persistentCallbacks;
     {
         // Taken out while they run, so that one added meanwhile cannot move the one running;

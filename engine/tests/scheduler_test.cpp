@@ -111,6 +111,40 @@ TEST(SchedulerTest, ATickerChangedByAnEarlierTickInTheSameFrameTicksOnceAFrameFr
     EXPECT_EQ(scheduler.transientCallbackCount(), 1);
 }
 
+// A frame run from inside a tick (a test pumping there) ticks only the tickers asked for
+// since; the outer frame then goes on with its own, skipping one destroyed meanwhile, and the
+// next frame ticks each ticker once.
+TEST(SchedulerTest, AFrameRunInsideATickLeavesTheOuterFramesTicksToIt) {
+    ManualDriver driver;
+    Scheduler scheduler(&driver);
+    int outerTicks = 0, laterTicks = 0, doomedTicks = 0;
+    std::unique_ptr<Ticker> doomed;
+    Ticker outer(
+        [&](Duration) {
+            if (++outerTicks == 2) {
+                scheduler.handleFrame(Duration(2500));  // ticks `outer` again
+            } else if (outerTicks == 3) {
+                doomed.reset();
+            }
+        },
+        &scheduler);
+    Ticker later([&](Duration) { ++laterTicks; }, &scheduler);
+    doomed = std::make_unique<Ticker>([&](Duration) { ++doomedTicks; }, &scheduler);
+    outer.start();
+    later.start();
+    doomed->start();
+    scheduler.handleFrame(Duration(1000));
+    ASSERT_EQ(outerTicks, 1);
+    scheduler.handleFrame(Duration(2000));
+    EXPECT_EQ(outerTicks, 3);
+    EXPECT_EQ(laterTicks, 2) << "once in the outer frame, not in the inner one";
+    EXPECT_EQ(doomedTicks, 1) << "destroyed in the inner frame before its turn in the outer";
+    scheduler.handleFrame(Duration(3000));
+    EXPECT_EQ(outerTicks, 4);
+    EXPECT_EQ(laterTicks, 3);
+    EXPECT_EQ(scheduler.transientCallbackCount(), 2);
+}
+
 // A tester pumped by frames of 16.667 ms runs one frame a pump, as a 60 Hz display would, and
 // its clock keeps up with the time pumped; whole milliseconds pumped stay whole.
 TEST(SchedulerTest, ATesterPumpedAFrameAtATimeRunsAFrameEveryPump) {
