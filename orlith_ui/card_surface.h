@@ -125,6 +125,7 @@ public:
     engine::MouseCursor mouseCursor() const override {
         return config_.interactive ? engine::MouseCursor::click : engine::MouseCursor::basic;
     }
+    engine::MouseTrackerAnnotation* asMouseTrackerAnnotation() override { return this; }
 
 protected:
     double computeMinIntrinsicWidth(double height) override;

@@ -11,10 +11,15 @@ namespace engine {
 
 class HitTestEntry;
 
+class MouseTrackerAnnotation;
+
 class HitTestTarget : public std::enable_shared_from_this<HitTestTarget> {
 public:
     virtual ~HitTestTarget() = default;
     virtual void handleEvent(const PointerEvent& event, const HitTestEntry& entry) = 0;
+    // Itself, for a target that is also a MouseTrackerAnnotation: a cross cast at each entry
+    // of every path under the mouse costs more than the hit test.
+    virtual MouseTrackerAnnotation* asMouseTrackerAnnotation() { return nullptr; }
 };
 
 class HitTestEntry {

@@ -1,6 +1,7 @@
 #include "engine/gestures/mouse_tracker.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace engine {
 
@@ -66,9 +67,12 @@ void MouseTracker::refresh(const std::function<HitTestResult(Offset)>& hitTest,
 
 void MouseTracker::apply(Device& d, const PointerEvent& e, const HitTestResult& path, bool hover) {
     std::vector<Region> now;
-    for (const HitTestEntry& entry : path.path())
-        if (auto* a = dynamic_cast<MouseTrackerAnnotation*>(entry.target.get()))
+    for (const HitTestEntry& entry : path.path()) {
+        auto* a = entry.target->asMouseTrackerAnnotation();
+        assert(a == dynamic_cast<MouseTrackerAnnotation*>(entry.target.get()));
+        if (a)
             now.push_back({entry.target, a, entry.transform});
+    }
     auto contains = [](const std::vector<Region>& list, const Region& r) {
         auto t = r.target.lock();
         return t && std::any_of(list.begin(), list.end(),

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine/painting/image_buffers.h"
+#include "engine/painting/raster_reach.h"
 #include "engine/painting/underlay.h"
 
 namespace engine {
@@ -124,6 +125,7 @@ struct CoverWalk {
     bool reads = false;
     bool pure = true;
     int levels = 1;
+    bool cut = false;  // a level was cut off: a deeper walk may find more
 };
 CoverWalk walkCover(const Layer& layer, const QTransform& m, int depth, int draws);
 
@@ -210,17 +212,25 @@ ReadsWalk readsOf(const Layer& layer) {
     }
 }
 
-// What the walks found in subtrees known from themselves alone, by layer at a version: the
-// window asks it of its whole tree every frame. Versions are never given twice, so an entry of
-// a layer gone cannot be taken for one made later at its address.
-thread_local std::unordered_map<const Layer*, std::pair<uint64_t, bool>> t_readsKnown;
+// What the walks found, by layer at a version: the window asks it of its whole tree every
+// frame. Versions are never given twice, so an entry of a layer gone cannot be taken for one
+// made later at its address. An answer that asked a layer of another class (a pane that reads
+// its backdrop only below a host) holds for the raster frame it was found in, in which the tree
+// stays as it is: the raster asks it of the same subtrees at every level on the way down.
+struct ReadsKnown {
+    uint64_t version = 0;
+    uint64_t frame = 0;  // 0: until the subtree changes
+    bool reads = false;
+};
+thread_local std::unordered_map<const Layer*, ReadsKnown> t_readsKnown;
 
 ReadsWalk childrenRead(const ContainerLayer& layer) {
     const uint64_t version = layer.version();
     if (version != 0) {
         const auto it = t_readsKnown.find(&layer);
-        if (it != t_readsKnown.end() && it->second.first == version)
-            return {it->second.second, true};
+        if (it != t_readsKnown.end() && it->second.version == version &&
+            (it->second.frame == 0 || it->second.frame == t_rasterFrame))
+            return {it->second.reads, it->second.frame == 0};
     }
     ReadsWalk r;
     for (const auto& child : layer.children()) {
@@ -231,17 +241,17 @@ ReadsWalk childrenRead(const ContainerLayer& layer) {
             break;
         }
     }
-    if (r.pure && version != 0) {
+    if (version != 0 && (r.pure || t_rasterFrame != 0)) {
         if (t_readsKnown.size() >= 8192)
             t_readsKnown.clear();
-        t_readsKnown[&layer] = {version, r.reads};
+        t_readsKnown[&layer] = {version, r.pure ? 0 : t_rasterFrame, r.reads};
     }
     return r;
 }
 
 CoverWalk walkCoverOnce(const Layer& layer, const QTransform& m, int depth, int draws) {
     if (depth <= 0)
-        return {QRect(), layer.readsBackdrop(), false};
+        return {QRect(), layer.readsBackdrop(), false, 1, true};
     const LayerKind kind = layer.kind();
     auto coversNothing = [&layer] {
         const ReadsWalk r = readsOf(layer);
@@ -289,9 +299,10 @@ CoverWalk walkCoverOnce(const Layer& layer, const QTransform& m, int depth, int 
     for (const auto& child : container->children()) {
         const CoverWalk w = walkCover(*child, inner, depth - 1, draws);
         walk.pure = walk.pure && w.pure;
+        walk.cut = walk.cut || w.cut;
         walk.levels = std::max(walk.levels, w.levels + 1);
         if (w.reads)
-            return {QRect(), true, walk.pure, walk.levels};
+            return {QRect(), true, walk.pure, walk.levels, walk.cut};
         QRect r = w.cover;
         if (clip)
             r = r.intersected(*clip);
@@ -305,6 +316,15 @@ CoverWalk walkCoverOnce(const Layer& layer, const QTransform& m, int depth, int 
 
 // The memo a layer keeps of its last cover walk.
 struct CoverMemoAccess {
+    // The walks of this raster frame that asked a layer of another class, by layer: the raster
+    // asks them of the same subtrees at each level on the way down, and the tree stays as it is
+    // while a frame is rastered.
+    struct FrameCovers {
+        uint64_t frame = 0;
+        std::unordered_map<const Layer*, Layer::CoverMemo> covers;
+    };
+    static thread_local FrameCovers t_frameCovers;
+
     static CoverWalk walk(const Layer& layer, const QTransform& m, int depth, int draws) {
         // The raster's own questions (pictures of one fill) only: the whole tree's cover for
         // pictures of a few is asked once a frame at most, and would take turns with them.
@@ -314,15 +334,33 @@ struct CoverMemoAccess {
         const auto* moved =
             layer.kind() == LayerKind::offset ? static_cast<const OffsetLayer*>(&layer) : nullptr;
         const Offset offset = moved ? moved->offset() : Offset();
-        if (memo.levels >= 0 && memo.levels <= depth && memo.version == layer.version() &&
-            memo.offset.x() == offset.x() && memo.offset.y() == offset.y() && memo.transform == m)
+        auto holds = [&](const Layer::CoverMemo& m2) {
+            return m2.levels >= 0 && m2.levels <= depth && m2.version == layer.version() &&
+                   m2.offset.x() == offset.x() && m2.offset.y() == offset.y() && m2.transform == m;
+        };
+        if (holds(memo))
             return {memo.cover, memo.reads, true, memo.levels};
+        // One that asked a layer of another class holds for the frame it was found in.
+        FrameCovers& frame = t_frameCovers;
+        if (t_rasterFrame != 0) {
+            if (frame.frame != t_rasterFrame) {
+                frame.frame = t_rasterFrame;
+                frame.covers.clear();
+            }
+            const auto it = frame.covers.find(&layer);
+            if (it != frame.covers.end() && holds(it->second))
+                return {it->second.cover, it->second.reads, false, it->second.levels};
+        }
         const CoverWalk w = walkCoverOnce(layer, m, depth, draws);
         if (w.pure)
             memo = {layer.version(), m, offset, w.levels, w.cover, w.reads};
+        else if (!w.cut && t_rasterFrame != 0)  // what a walk cut short found holds for its depth
+            frame.covers[&layer] = {layer.version(), m, offset, w.levels, w.cover, w.reads};
         return w;
     }
 };
+
+thread_local CoverMemoAccess::FrameCovers CoverMemoAccess::t_frameCovers;
 
 namespace {
 
@@ -428,15 +466,20 @@ bool holdsBelow(const Layer* outer, const Layer* inner) {
 std::optional<uint32_t> uniformColorOf(const QImage& image, const QRect& area) {
     if (image.depth() != 32 || area.isEmpty() || !image.rect().contains(area))
         return std::nullopt;
-    const uint32_t first =
-        reinterpret_cast<const uint32_t*>(image.constScanLine(area.top()))[area.left()];
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (row[x] != first)
-                return std::nullopt;
-    }
-    return first;
+    // Compared a row at a time (memcmp runs many pixels a step): the first row with itself one
+    // pixel on, which holds when all its pixels are alike, then every other row with it.
+    const qsizetype stride = image.bytesPerLine();
+    const uchar* first = image.constBits() + area.top() * stride + size_t(area.left()) * 4;
+    const size_t bytes = size_t(area.width()) * 4;
+    if (std::memcmp(first, first + 4, bytes - 4) != 0)
+        return std::nullopt;
+    for (const uchar* row = first + stride; row <= first + (area.height() - 1) * stride;
+         row += stride)
+        if (std::memcmp(row, first, bytes) != 0)
+            return std::nullopt;
+    uint32_t color;
+    std::memcpy(&color, first, 4);
+    return color;
 }
 
 struct UnderlayPass {
@@ -735,14 +778,15 @@ bool drawsOneKeptImage(const ContainerLayer& layer) {
 
 void OffsetLayer::raster(RasterContext& ctx) {
     QPainter& p = ctx.painter();
-    const KeptTransform kept(p);
-    p.translate(offset_);
     const bool keep = std::exchange(keepNext_, false);
     // Drawn again in the frame it was last drawn in (another damage area): no frame passed.
     const bool sameFrame = t_rasterFrame != 0 && t_rasterFrame == rasterFrame_;
     rasterFrame_ = t_rasterFrame;
     if (cacheable_) {
-        const QTransform t = p.transform();
+        // The painter's transform once moved, as its translate() makes it: a kept image is drawn
+        // in device pixels, so the painter itself is moved only to draw the children through it.
+        QTransform t = p.transform();
+        t.translate(offset_.x(), offset_.y());
         const QPointF o = t.map(QPointF(0, 0));
         const QPoint whole(int(std::lround(o.x())), int(std::lround(o.y())));
         const QPointF phase = o - QPointF(whole);
@@ -817,6 +861,11 @@ void OffsetLayer::raster(RasterContext& ctx) {
             cache_.reset();
             stableFrames_ = 0;
         }
+    }
+    std::optional<KeptTransform> kept;
+    if (!offset_.isNull()) {
+        kept.emplace(p);
+        p.translate(offset_);
     }
     rasterChildren(ctx);
 }
@@ -968,8 +1017,12 @@ void OpacityLayer::raster(RasterContext& ctx) {
     if (alpha_ <= 0)
         return;
     QPainter& p = ctx.painter();
-    const KeptTransform kept(p);
-    p.translate(offset_);
+    // Not moved at all, the painter needs no transform given back.
+    std::optional<KeptTransform> kept;
+    if (!offset_.isNull()) {
+        kept.emplace(p);
+        p.translate(offset_);
+    }
     if (alpha_ >= 255) {
         rasterChildren(ctx);
     } else if (drawsIn(*this) <= 1) {
@@ -1314,6 +1367,9 @@ void rasterOnce(ContainerLayer& root, QImage& target, double dpr, ShapeCache* ca
         p.setClipRect(*deviceClip);
     p.scale(dpr, dpr);
     RasterContext ctx(p, dpr, cache);
+    std::optional<ScopedRasterReach> reach;
+    if (deviceClip)
+        reach.emplace(p, *deviceClip);
     if (stats)
         ctx.stats() = *stats;
     if (underlay) {

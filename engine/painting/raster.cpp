@@ -13,6 +13,7 @@
 #include "engine/painting/inline_fill.h"
 #include "engine/painting/inline_image.h"
 #include "engine/painting/paragraph.h"
+#include "engine/painting/raster_reach.h"
 #include "engine/painting/resample.h"
 #include "engine/painting/sparse_image.h"
 #include "engine/painting/turned_image.h"
@@ -251,7 +252,8 @@ void RasterContext::drawDeviceImage(const QImage& img, QPoint origin, double opa
                                     BlendMode mode) {
     QPainter& p = *painter_;
     // A damage raster walks the whole tree: most cached layers it meets lie outside its area.
-    if (!QRect(origin, img.size()).intersects(visibleDeviceRect()))
+    const QRect placed(origin, img.size());
+    if (t_rasterReach.beyond(painter_, placed) || !placed.intersects(visibleDeviceRect()))
         return;
     if (mode == QPainter::CompositionMode_SourceOver &&
         p.compositionMode() == QPainter::CompositionMode_SourceOver && drawsSparse(img) &&
@@ -1440,7 +1442,7 @@ private:
 void RasterContext::drawPicture(const Picture& picture) {
     // Cull pictures entirely outside the visible area.
     QRectF dev = painter_->transform().mapRect(picture.bounds());
-    if (!dev.intersects(QRectF(visibleDeviceRect())))
+    if (t_rasterReach.beyond(painter_, dev) || !dev.intersects(QRectF(visibleDeviceRect())))
         return;
     stats_.picturesDrawn++;
     Replayer r(*this);

@@ -38,6 +38,7 @@ public:
             callbacks_.onHover(e);
     }
     MouseCursor mouseCursor() const override { return cursor_; }
+    MouseTrackerAnnotation* asMouseTrackerAnnotation() override { return this; }
 
 private:
     MouseRegionCallbacks callbacks_;

@@ -39,13 +39,24 @@ bool PipelineOwner::hasDirtyNodes() const {
 }
 
 namespace {
+// Storage for the next flush's list of live dirty nodes: most frames have something to repaint.
+thread_local std::vector<std::shared_ptr<RenderObject>> spareTaken;
+
 std::vector<std::shared_ptr<RenderObject>> take(std::vector<std::weak_ptr<RenderObject>>& list) {
-    std::vector<std::shared_ptr<RenderObject>> out;
+    std::vector<std::shared_ptr<RenderObject>> out = std::move(spareTaken);
+    out.clear();
     for (auto& w : list)
         if (auto s = w.lock())
             out.push_back(std::move(s));
     list.clear();
     return out;
+}
+
+// Gives a taken list's storage back for the next take.
+void giveBack(std::vector<std::shared_ptr<RenderObject>>& list) {
+    list.clear();
+    if (list.capacity() > spareTaken.capacity())
+        spareTaken = std::move(list);
 }
 }  // namespace
 
@@ -61,6 +72,7 @@ void PipelineOwner::flushLayout() {
                 node->layoutWithoutResize();
                 hitsChangedAnywhere_ = true;
             }
+        giveBack(dirty);
     }
     inLayout_ = false;
 }
@@ -115,6 +127,7 @@ void PipelineOwner::flushCompositingBits() {
     for (auto& node : dirty)
         if (node->needsCompositingBitsUpdate_ && node->owner_ == this)
             node->updateCompositingBits();
+    giveBack(dirty);
 }
 
 void PipelineOwner::flushPaint() {
@@ -137,6 +150,7 @@ void PipelineOwner::flushPaint() {
         }
         PaintingContext::repaintCompositedChild(*node);
     }
+    giveBack(dirty);
 }
 
 namespace {

@@ -1,8 +1,11 @@
 #include "engine/scheduler/scheduler.h"
 
+#include <algorithm>
 #include <cassert>
 #include <iterator>
 #include <utility>
+
+#include "engine/scheduler/ticker.h"
 
 namespace engine {
 
@@ -21,14 +24,34 @@ Scheduler* Scheduler::current() {
 }
 
 int Scheduler::scheduleFrameCallback(FrameCallback cb) {
-    int id = nextId_++;
-    transient_.emplace(id, std::move(cb));
+    return addTransient(std::move(cb), nullptr);
+}
+
+int Scheduler::scheduleTick(Ticker& ticker) {
+    return addTransient({}, &ticker);
+}
+
+int Scheduler::addTransient(FrameCallback cb, Ticker* ticker) {
+    const int id = nextId_++;
+    transient_.push_back({id, std::move(cb), ticker});
     scheduleFrame();
     return id;
 }
 
 void Scheduler::cancelFrameCallback(int id) {
-    transient_.erase(id);
+    const auto byId = [](const Transient& t, int key) { return t.id < key; };
+    auto it = std::lower_bound(transient_.begin(), transient_.end(), id, byId);
+    if (it != transient_.end() && it->id == id) {
+        transient_.erase(it);
+        return;
+    }
+    // One of this frame's, not run yet: it is skipped (a ticker stopped or destroyed by an
+    // earlier one).
+    it = std::lower_bound(running_.begin(), running_.end(), id, byId);
+    if (it != running_.end() && it->id == id) {
+        it->callback = nullptr;
+        it->ticker = nullptr;
+    }
 }
 
 void Scheduler::addPersistentFrameCallback(FrameCallback cb) {
@@ -64,11 +87,27 @@ void Scheduler::handleFrame(Duration timeStamp) {
     frameTime_ = timeStamp;
 
     phase_ = SchedulerPhase::transientCallbacks;
-    auto callbacks = std::move(transient_);
-    transient_.clear();
-    for (auto& [id, cb] : callbacks)
-        cb(timeStamp);
-
+    {
+        // The ones asked for meanwhile wait for the next frame. A frame run from inside one of
+        // these (a test pumping in a tick) runs its own after them and drops them at its end.
+        const size_t from = running_.size();
+        std::move(transient_.begin(), transient_.end(), std::back_inserter(running_));
+        transient_.clear();
+        struct Drop {
+            std::vector<Transient>& running;
+            size_t from;
+            ~Drop() { running.erase(running.begin() + std::ptrdiff_t(from), running.end()); }
+        } drop{running_, from};
+        // By index, as a frame inside may move them; a callback may clear a later entry.
+        for (size_t i = from; i < running_.size(); ++i) {
+            if (Ticker* ticker = running_[i].ticker) {
+                ticker->tick(timeStamp);
+            } else if (running_[i].callback) {
+                const FrameCallback cb = std::move(running_[i].callback);
+                cb(timeStamp);
+            }
+        }
+    }
     phase_ = SchedulerPhase::persistentCallbacks;
     {
         // Taken out while they run, so that one added meanwhile cannot move the one running;

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -24,6 +23,8 @@ inline Duration fromSeconds(double s) {
 
 // Source of frame timing. The window host drives frames from the display; tests and offscreen
 // rendering drive them from virtual time.
+class Ticker;
+
 class FrameDriver {
 public:
     virtual ~FrameDriver() = default;
@@ -55,6 +56,7 @@ public:
     static Scheduler* current();
 
     int scheduleFrameCallback(FrameCallback cb);
+    // A callback cancelled during the frame's transient phase, before its turn, does not run.
     void cancelFrameCallback(int id);
     void addPersistentFrameCallback(FrameCallback cb);
     // Runs once, after the next frame's pipeline.
@@ -84,8 +86,21 @@ public:
 
 private:
     friend class ScopedScheduler;
+    friend class Ticker;
+    // A ticker's tick, without a callback made for it each frame.
+    int scheduleTick(Ticker& ticker);
+    int addTransient(FrameCallback cb, Ticker* ticker);
+
+    // Either a callback or a ticker to tick; in the order they were asked for (ids rise).
+    struct Transient {
+        int id;
+        FrameCallback callback;
+        Ticker* ticker;
+    };
     FrameDriver* driver_;
-    std::map<int, FrameCallback> transient_;
+    std::vector<Transient> transient_;
+    // The frame's transient callbacks while they run; kept between frames for its storage.
+    std::vector<Transient> running_;
     std::vector<FrameCallback> persistent_;
     std::vector<FrameCallback> postFrame_;
     int nextId_ = 1;

@@ -50,11 +50,8 @@ void Ticker::absorb(Ticker& other) {
 void Ticker::scheduleTick() {
     if (!scheduler_ || callbackId_)
         return;
-    auto self = liveness_.weak(this);
-    callbackId_ = scheduler_->scheduleFrameCallback([self](Duration ts) {
-        if (Ticker* t = self.get())
-            t->tick(ts);
-    });
+    // Stopping or destroying the ticker cancels it, so the scheduler may hold it plainly.
+    callbackId_ = scheduler_->scheduleTick(*this);
 }
 
 void Ticker::tick(Duration timeStamp) {

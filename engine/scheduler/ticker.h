@@ -30,6 +30,7 @@ public:
     WeakRef<Ticker> weak() { return liveness_.weak(this); }
 
 private:
+    friend class Scheduler;
     void scheduleTick();
     void tick(Duration timeStamp);
 

@@ -2183,19 +2183,134 @@ TEST(PaintingTest, ALayerOfADerivedClassIsNotTakenForItsBase) {
 
 // Kept from a frame whose damage was the whole window, the underlay is cut to what the changing
 // layer's frames need once they have shown it, and frames beyond the cut still draw right.
-TEST(PaintingTest, AnUnderlayKeptFromALargeDamageIsCutToWhatTheFramesNeed) {
-    const QSize size(200, 160);
+// A damage raster passes over what lies outside its area; groups drawn offscreen (a faded
+// group, a colour filter, a picture's save layer) have device pixels of their own, so what they
+// hold inside the area is drawn, every frame as a whole raster draws it.
+TEST(PaintingTest, DamageRastersDrawWhatOffscreenGroupsHoldInsideTheArea) {
+    const QSize size(160, 120);
+    const QRect area(70, 60, 20, 20);
+    // The group's content: a large rect and, within the area, a small one that changes.
+    auto content = [](QColor small) {
+        return rects({{Rect(0, 0, 60, 50), QColor(200, 40, 40)}, {Rect(10, 10, 20, 20), small}});
+    };
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<ContainerLayer>(const std::shared_ptr<Layer>&)> group;
+        bool saveLayer = false;
+    };
+    auto wrap = [](std::shared_ptr<ContainerLayer> group) {
+        return [group](const std::shared_ptr<Layer>& child) {
+            group->append(child);
+            return group;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"faded group", wrap(std::make_shared<OpacityLayer>(150, Offset(60, 50)))},
+        {"colour filter",
+         [](const std::shared_ptr<Layer>& child) {
+             auto moved = std::make_shared<OffsetLayer>(Offset(60, 50));
+             auto filter = std::make_shared<ColorFilterLayer>(ColorFilter::saturation(0.2));
+             filter->append(child);
+             moved->append(filter);
+             return moved;
+         }},
+        {"save layer", wrap(std::make_shared<OffsetLayer>(Offset(60, 50))), true},
+    };
+    for (const Case& c : cases) {
+        auto root = std::make_shared<OffsetLayer>();
+        root->append(std::make_shared<PictureLayer>(rects({{Rect(0, 0, 160, 120), Qt::white}})));
+        auto picture = std::make_shared<PictureLayer>();
+        auto paint = [&](int step) {
+            const QColor small(step * 40 % 256, 160, 60);
+            if (!c.saveLayer) {
+                picture->setPicture(content(small));
+                return;
+            }
+            Canvas canvas;
+            Paint faded = Paint::fill(QColor(0, 0, 0, 150));
+            canvas.saveLayer(std::nullopt, faded);
+            canvas.drawRect(Rect(0, 0, 60, 50), Paint::fill(QColor(200, 40, 40)));
+            canvas.drawRect(Rect(10, 10, 20, 20), Paint::fill(small));
+            canvas.restore();
+            picture->setPicture(canvas.endRecording());
+        };
+        paint(0);
+        root->append(c.group(picture));
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::transparent);
+        rasterizeTree(*root, frame, 1.0, nullptr);
+        for (int step = 1; step <= 3; ++step) {
+            paint(step);
+            rasterizeDamage(*root, frame, 1.0, nullptr, nullptr, area);
+            ASSERT_EQ(frame, wholeRaster(*root, size)) << c.name << " step " << step;
+        }
+    }
+}
+
+// A layer of another class that answers for itself whether it reads its backdrop is asked
+// again in each frame: frames of an unchanged tree follow its answer as it flips.
+TEST(PaintingTest, EachFrameAsksALayerOfAnotherClassWhetherItReadsItsBackdrop) {
+    // Reading, it fills its rect with the colour beneath a point under the cover; else grey.
+    class Sampling final : public Layer {
+    public:
+        bool reads = false;
+        void raster(RasterContext& ctx) override {
+            QPainter& p = ctx.painter();
+            QColor fill = Qt::gray;
+            if (reads) {
+                const auto* image = dynamic_cast<QImage*>(p.device());
+                fill = image ? image->pixelColor(80, 50) : QColor(Qt::magenta);
+            }
+            p.fillRect(QRectF(0, 100, 40, 20), fill);
+        }
+        Rect paintBounds() const override { return Rect(0, 100, 40, 20); }
+        bool readsBackdrop() const override { return reads; }
+        const char* name() const override { return "Sampling"; }
+    };
+    const QSize size(160, 120);
     auto root = std::make_shared<OffsetLayer>();
-    auto background = std::make_shared<PictureLayer>(rects(
-        {{Rect(0, 0, 200, 160), Qt::white}, {Rect(10, 10, 150, 120), QColor(0, 0, 255, 128)}}));
-    auto animated = std::make_shared<OffsetLayer>(Offset(40, 30));
-    auto moving = std::make_shared<PictureLayer>();
-    animated->append(moving);
-    root->append(background);
-    root->append(animated);
-    ShapeCache cache;
+    auto sampling = std::make_shared<Sampling>();
+    root->append(std::make_shared<PictureLayer>(rects({{Rect(0, 0, 160, 100), Qt::red}})));
+    root->append(sampling);
+    // Covers the red beneath the sampled point: drawn beneath a reader, the red must be there.
+    root->append(std::make_shared<PictureLayer>(rects({{Rect(0, 0, 160, 100), Qt::white}})));
     QImage frame(size, QImage::Format_ARGB32_Premultiplied);
     frame.fill(Qt::transparent);
+    rasterizeTree(*root, frame, 1.0, nullptr);
+    for (int step = 0; step < 4; ++step) {
+        sampling->reads = step % 2 == 0;  // no version changes
+        rasterizeDamage(*root, frame, 1.0, nullptr, nullptr, QRect(QPoint(0, 0), size));
+        ASSERT_EQ(frame, wholeRaster(*root, size)) << "step " << step;
+        EXPECT_EQ(frame.pixelColor(10, 110), sampling->reads ? QColor(Qt::red) : QColor(Qt::gray))
+            << "step " << step;
+    }
+}
+
+// A background and, over it at `at`, an offset layer holding a picture that moves; the frame
+// they are drawn into starts clear.
+struct MovingOverBackground {
+    std::shared_ptr<OffsetLayer> root = std::make_shared<OffsetLayer>();
+    std::shared_ptr<PictureLayer> background;
+    std::shared_ptr<PictureLayer> moving = std::make_shared<PictureLayer>();
+    QImage frame;
+    MovingOverBackground(PicturePtr picture, Offset at, QSize size)
+        : background(std::make_shared<PictureLayer>(std::move(picture))),
+          frame(size, QImage::Format_ARGB32_Premultiplied) {
+        frame.fill(Qt::transparent);
+        auto animated = std::make_shared<OffsetLayer>(at);
+        animated->append(moving);
+        root->append(background);
+        root->append(animated);
+    }
+};
+
+TEST(PaintingTest, AnUnderlayKeptFromALargeDamageIsCutToWhatTheFramesNeed) {
+    const QSize size(200, 160);
+    MovingOverBackground tree(rects({{Rect(0, 0, 200, 160), Qt::white},
+                                     {Rect(10, 10, 150, 120), QColor(0, 0, 255, 128)}}),
+                              Offset(40, 30), size);
+    auto& [root, background, moving, frame] = tree;
+    ShapeCache cache;
     int step = 0;
     auto animate = [&] {
         ++step;
@@ -2508,37 +2623,50 @@ TEST(PaintingTest, CachedLayersAroundADamageAreaAreDrawnAsAWholeRasterDrawsThem)
 
 // Beneath the changing layer a single colour (a page's plain background): the kept underlay is
 // filled with it, and every frame still matches a whole raster, also after the colour changes.
+// A single pixel of another colour anywhere in the area (its corners, beneath the layer) is kept.
 TEST(PaintingTest, DamageRastersOverAPlainBackgroundMatchAWholeRaster) {
     const QSize size(100, 80);
-    auto root = std::make_shared<OffsetLayer>();
-    auto background =
-        std::make_shared<PictureLayer>(rects({{Rect(0, 0, 100, 80), QColor(250, 240, 230)}}));
-    auto animated = std::make_shared<OffsetLayer>(Offset(20, 15));
-    auto moving = std::make_shared<PictureLayer>();
-    animated->append(moving);
-    root->append(background);
-    root->append(animated);
-    ShapeCache cache;
-    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
-    frame.fill(Qt::transparent);
-    int step = 0;
-    auto animate = [&] {
-        ++step;
-        moving->setPicture(rects({{Rect(step % 7, step % 3, 24, 20), QColor(200, 0, 0, 150)}}));
-    };
-    animate();
-    rasterizeTree(*root, frame, 1.0, &cache);
     const QRect damage(18, 12, 40, 30);
-    for (int i = 0; i < 8; ++i) {
+    const std::vector<std::optional<QPoint>> dots = {std::nullopt,
+                                                     damage.topLeft(),
+                                                     damage.topRight(),
+                                                     damage.bottomLeft(),
+                                                     damage.bottomRight(),
+                                                     QPoint(30, 20),
+                                                     QPoint(damage.left() + 1, damage.top())};
+    for (const std::optional<QPoint>& dot : dots) {
+        auto plain = [&dot](QColor color) {
+            if (!dot)
+                return rects({{Rect(0, 0, 100, 80), color}});
+            return rects(
+                {{Rect(0, 0, 100, 80), color}, {Rect(QRect(*dot, QSize(1, 1))), Qt::blue}});
+        };
+        MovingOverBackground tree(plain(QColor(250, 240, 230)), Offset(20, 15), size);
+        auto& [root, background, moving, frame] = tree;
+        ShapeCache cache;
+        int step = 0;
+        auto animate = [&] {
+            ++step;
+            moving->setPicture(rects({{Rect(step % 7, step % 3, 24, 20), QColor(200, 0, 0, 150)}}));
+        };
         animate();
-        if (i == 4)
-            background->setPicture(rects({{Rect(0, 0, 100, 80), QColor(20, 30, 40)}}));
-        rasterizeDamage(*root, frame, 1.0, &cache, nullptr, damage);
-        ASSERT_EQ(frame.copy(damage), wholeRaster(*root, size).copy(damage)) << "step " << step;
-        // Kept as its colour alone, without a copy of its pixels.
-        EXPECT_EQ(underlayBytes(*root), 0) << "step " << step;
+        rasterizeTree(*root, frame, 1.0, &cache);
+        const QString at = dot ? QString("dot at %1,%2").arg(dot->x()).arg(dot->y()) : "plain";
+        for (int i = 0; i < 8; ++i) {
+            animate();
+            if (i == 4)
+                background->setPicture(plain(QColor(20, 30, 40)));
+            rasterizeDamage(*root, frame, 1.0, &cache, nullptr, damage);
+            ASSERT_EQ(frame.copy(damage), wholeRaster(*root, size).copy(damage))
+                << at.toStdString() << " step " << step;
+            // Kept as its colour alone, without a copy of its pixels, when it is one colour.
+            if (!dot)
+                EXPECT_EQ(underlayBytes(*root), 0) << "step " << step;
+            else
+                EXPECT_GT(underlayBytes(*root), 0) << at.toStdString() << " step " << step;
+        }
+        EXPECT_GE(underlayReuses(*root), 4) << at.toStdString();
     }
-    EXPECT_GE(underlayReuses(*root), 4);
 }
 
 // Layers on the way that draw through an offscreen image (a group fading as one) cannot hand

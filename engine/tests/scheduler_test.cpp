@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,99 @@ TEST(SchedulerTest, APersistentCallbackAddedDuringAFrameRunsFromTheNextFrame) {
     ASSERT_EQ(stages.ran.size(), 3u + 64u);
     EXPECT_EQ(stages.ran.front(), "stage 0");
     EXPECT_EQ(stages.ran.back(), "late 63");
+}
+
+// A ticker stopped, restarted or destroyed by one that ticks before it in the same frame does
+// not tick again in that frame: a restarted one starts on the next frame, once a frame, from
+// zero; a destroyed one is never reached.
+TEST(SchedulerTest, ATickerChangedByAnEarlierTickInTheSameFrameTicksOnceAFrameFromTheNext) {
+    ManualDriver driver;
+    Scheduler scheduler(&driver);
+    std::vector<std::vector<Duration>> ticks(3);  // ticks of `later` in each frame
+    int frame = 0;
+    auto later = std::make_unique<Ticker>(
+        [&](Duration elapsed) { ticks[size_t(frame)].push_back(elapsed); }, &scheduler);
+    int doomedTicks = 0;
+    auto doomed = std::make_unique<Ticker>([&](Duration) { ++doomedTicks; }, &scheduler);
+    std::string action;
+    Ticker first(
+        [&](Duration) {
+            if (action == "restart") {
+                later->stop();
+                later->start();
+            } else if (action == "stop") {
+                later->stop();
+            } else if (action == "destroy") {
+                doomed.reset();
+            }
+            action.clear();
+        },
+        &scheduler);
+    first.start();
+    later->start();
+    doomed->start();
+    scheduler.handleFrame(Duration(1000));  // each ticker's first tick
+    ASSERT_EQ(doomedTicks, 1);
+    ticks[0].clear();
+
+    action = "restart";
+    scheduler.handleFrame(Duration(2000));
+    frame = 1;
+    scheduler.handleFrame(Duration(3000));
+    frame = 2;
+    scheduler.handleFrame(Duration(4000));
+    EXPECT_EQ(ticks[0], std::vector<Duration>{}) << "restarted after its turn came";
+    EXPECT_EQ(ticks[1], std::vector<Duration>{Duration(0)});
+    EXPECT_EQ(ticks[2], std::vector<Duration>{Duration(1000)});
+
+    for (auto& t : ticks)
+        t.clear();
+    frame = 0;
+    action = "stop";
+    scheduler.handleFrame(Duration(5000));
+    scheduler.handleFrame(Duration(6000));
+    EXPECT_EQ(ticks[0], std::vector<Duration>{});
+    EXPECT_EQ(scheduler.transientCallbackCount(), 2) << "first and doomed";
+
+    action = "destroy";
+    scheduler.handleFrame(Duration(7000));
+    scheduler.handleFrame(Duration(8000));
+    EXPECT_EQ(doomedTicks, 6);
+    EXPECT_EQ(scheduler.transientCallbackCount(), 1);
+}
+
+// A frame run from inside a tick (a test pumping there) ticks only the tickers asked for
+// since; the outer frame then goes on with its own, skipping one destroyed meanwhile, and the
+// next frame ticks each ticker once.
+TEST(SchedulerTest, AFrameRunInsideATickLeavesTheOuterFramesTicksToIt) {
+    ManualDriver driver;
+    Scheduler scheduler(&driver);
+    int outerTicks = 0, laterTicks = 0, doomedTicks = 0;
+    std::unique_ptr<Ticker> doomed;
+    Ticker outer(
+        [&](Duration) {
+            if (++outerTicks == 2) {
+                scheduler.handleFrame(Duration(2500));  // ticks `outer` again
+            } else if (outerTicks == 3) {
+                doomed.reset();
+            }
+        },
+        &scheduler);
+    Ticker later([&](Duration) { ++laterTicks; }, &scheduler);
+    doomed = std::make_unique<Ticker>([&](Duration) { ++doomedTicks; }, &scheduler);
+    outer.start();
+    later.start();
+    doomed->start();
+    scheduler.handleFrame(Duration(1000));
+    ASSERT_EQ(outerTicks, 1);
+    scheduler.handleFrame(Duration(2000));
+    EXPECT_EQ(outerTicks, 3);
+    EXPECT_EQ(laterTicks, 2) << "once in the outer frame, not in the inner one";
+    EXPECT_EQ(doomedTicks, 1) << "destroyed in the inner frame before its turn in the outer";
+    scheduler.handleFrame(Duration(3000));
+    EXPECT_EQ(outerTicks, 4);
+    EXPECT_EQ(laterTicks, 3);
+    EXPECT_EQ(scheduler.transientCallbackCount(), 2);
 }
 
 // A tester pumped by frames of 16.667 ms runs one frame a pump, as a 60 Hz display would, and
