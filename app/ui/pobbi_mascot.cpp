@@ -460,10 +460,20 @@ namespace {
 
 std::atomic<bool> cullsCovered{true};
 
+// The rings' radius, about their centre at 52 % of the frame's height.
+double ringsRadiusOf(double size) {
+    return 0.52 * size;
+}
+
 // The glow's circle in the frame: centred, 66 % of the rings' radius.
 double glowRadiusOf(double size) {
-    return 0.66 * 0.52 * size;
+    return 0.66 * ringsRadiusOf(size);
 }
+
+// The padding the actor puts around its picture, in parts of the mascot's size, and the
+// breath's pivot as an alignment's y within it.
+constexpr double kActorSide = 0.12, kActorTop = 0.04, kActorBottom = 0.05;
+constexpr double kBreathPivotY = 0.72;
 
 // A transform about a pivot, as a Transform view applies it.
 QTransform about(const QTransform& m, double x, double y) {
@@ -485,8 +495,9 @@ Cover::Cover(const QImage& picture, double size, PobbiMascotState state, bool re
     // Where the picture lies in the frame: fitted, keeping its aspect ratio, at the bottom centre
     // of the padding the actor puts around it.
     const double frameW = size, frameH = 1.02 * size;
-    const double padL = 0.12 * size, padT = 0.04 * size;
-    const double padW = 0.76 * size, padH = frameH - 0.09 * size;
+    const double padL = kActorSide * size, padT = kActorTop * size;
+    const double padW = (1 - 2 * kActorSide) * size;
+    const double padH = frameH - (kActorTop + kActorBottom) * size;
     const double boxW = std::min(double(iw), padW);
     const double boxH = std::min(boxW * ih / iw, padH);
     const double fit = std::min(boxW / iw, boxH / ih);
@@ -531,7 +542,8 @@ Cover::Cover(const QImage& picture, double size, PobbiMascotState state, bool re
     for (int i = 0; i < steps; ++i) {
         const double loop = reducedMotion ? 0.35 : double(i) / steps;
         const QTransform full =
-            about(actorBreath(state, loop, reducedMotion), frameW / 2, 0.86 * frameH) *
+            about(actorBreath(state, loop, reducedMotion), frameW / 2,
+                  (1 + kBreathPivotY) / 2 * frameH) *
             about(actorMotion(state, 1, loop, reducedMotion), frameW / 2, frameH / 2);
         toPicture.push_back(full.inverted() * QTransform::fromTranslate(-dstX, -dstY) *
                             QTransform::fromScale(iw / dstW, ih / dstH));
@@ -750,7 +762,7 @@ std::optional<engine::Offset> sparkAt(double ambient, double r, int i) {
 unsigned drawnSparks(const RingInputs& in) {
     unsigned drawn = 0;
     for (int i = 0; i < 3; ++i) {
-        if (sparkAt(in.ambient, 0.52 * in.size, i) && !(in.coveredSparks & (1u << i))) {
+        if (sparkAt(in.ambient, ringsRadiusOf(in.size), i) && !(in.coveredSparks & (1u << i))) {
             drawn |= 1u << i;
         }
     }
@@ -1148,14 +1160,16 @@ public:
         auto breath = [this, state] { return actorBreath(state, loop_->value(), reducedMotion_); };
         // Only the two transforms are built again on a tick; the picture beneath them is the
         // same view each time, so its elements stay as they are.
-        ViewPtr placed = make<engine::Padding>(
-            engine::EdgeInsets::only(0.12 * size, 0.04 * size, 0.12 * size, 0.05 * size),
-            make<engine::Align>(engine::Alignment::bottomCenter(), picture));
+        ViewPtr placed =
+            make<engine::Padding>(engine::EdgeInsets::only(kActorSide * size, kActorTop * size,
+                                                           kActorSide * size, kActorBottom * size),
+                                  make<engine::Align>(engine::Alignment::bottomCenter(), picture));
         ViewPtr actor = make<engine::AnimatedBuilder>(
             ticks_,
             [motion, breath](engine::BuildContext&, const ViewPtr& child) -> ViewPtr {
                 return make<engine::Transform>(
-                    motion(), make<engine::Transform>(breath(), child, engine::Alignment{0, 0.72}));
+                    motion(),
+                    make<engine::Transform>(breath(), child, engine::Alignment{0, kBreathPivotY}));
             },
             placed);
         glow_->compute = [this, state, theme] {
@@ -1250,7 +1264,8 @@ private:
             if (sparksCoveredAt_ != in.ambient) {
                 sparksCoveredAt_ = in.ambient;
                 sparksCovered_ = 0;
-                const double r = 0.52 * in.size;
+                const double r = ringsRadiusOf(in.size);
+                // The rings' centre, as their painter places it in the 1.02 × size frame.
                 const engine::Offset origin(in.size / 2, 0.52 * 1.02 * in.size);
                 for (int i = 0; i < 3; ++i) {
                     const std::optional<engine::Offset> at = sparkAt(in.ambient, r, i);
