@@ -482,6 +482,23 @@ QTransform about(const QTransform& m, double x, double y) {
 
 }  // namespace
 
+QTransform actorPlacement(const QTransform& motion, const QTransform& breath, double size) {
+    const double frameW = size, frameH = 1.02 * size;
+    return about(breath, frameW / 2, (1 + kBreathPivotY) / 2 * frameH) *
+           about(motion, frameW / 2, frameH / 2);
+}
+
+double farthestApart(const QTransform& a, const QTransform& b, const QRectF& box) {
+    // The distance between two affine images of a point is convex in the point: it is
+    // greatest at a corner.
+    double most = 0;
+    for (const QPointF& p : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
+        const QPointF d = a.map(p) - b.map(p);
+        most = std::max(most, std::hypot(d.x(), d.y()));
+    }
+    return most;
+}
+
 void setCullsWhatTheCharacterCovers(bool on) {
     cullsCovered = on;
 }
@@ -541,10 +558,8 @@ Cover::Cover(const QImage& picture, double size, PobbiMascotState state, bool re
     const int steps = reducedMotion ? 1 : 32;
     for (int i = 0; i < steps; ++i) {
         const double loop = reducedMotion ? 0.35 : double(i) / steps;
-        const QTransform full =
-            about(actorBreath(state, loop, reducedMotion), frameW / 2,
-                  (1 + kBreathPivotY) / 2 * frameH) *
-            about(actorMotion(state, 1, loop, reducedMotion), frameW / 2, frameH / 2);
+        const QTransform full = actorPlacement(actorMotion(state, 1, loop, reducedMotion),
+                                               actorBreath(state, loop, reducedMotion), size);
         toPicture.push_back(full.inverted() * QTransform::fromTranslate(-dstX, -dstY) *
                             QTransform::fromScale(iw / dstW, ih / dstH));
     }
@@ -1047,6 +1062,12 @@ private:
     engine::ListenerId listener_ = 0;
 };
 
+// The character's transforms as last shown.
+struct ShownPose {
+    bool taken = false;
+    QTransform motion, breath;
+};
+
 class PobbiMascotViewState final : public engine::TickerProviderState<PobbiMascot> {
 public:
     void initState() override {
@@ -1153,11 +1174,24 @@ public:
         feedRings();
         ViewPtr symbol = badge(expression, accent, 0.15 * size);
 
-        // The character's motion at the current tick.
-        auto motion = [this, state] {
-            return actorMotion(state, entry_->value(), loop_->value(), reducedMotion_);
+        // The character's motion at the current tick, taken on in steps of kMotionStep: a tick
+        // that would move no point of its picture that far keeps the pose shown, so its layer
+        // is not drawn again. A build starts from the exact pose.
+        auto shown = std::make_shared<ShownPose>();
+        const QRectF box(kActorSide * size, kActorTop * size, (1 - 2 * kActorSide) * size,
+                         (1.02 - kActorTop - kActorBottom) * size);
+        const double step = pobbi::kMotionStep / dprOf(context);
+        auto pose = [this, state, size, shown, box, step] {
+            const QTransform motion =
+                actorMotion(state, entry_->value(), loop_->value(), reducedMotion_);
+            const QTransform breath = actorBreath(state, loop_->value(), reducedMotion_);
+            if (!shown->taken ||
+                farthestApart(actorPlacement(motion, breath, size),
+                              actorPlacement(shown->motion, shown->breath, size), box) >= step) {
+                *shown = {true, motion, breath};
+            }
+            return shown;
         };
-        auto breath = [this, state] { return actorBreath(state, loop_->value(), reducedMotion_); };
         // Only the two transforms are built again on a tick; the picture beneath them is the
         // same view each time, so its elements stay as they are.
         ViewPtr placed =
@@ -1166,10 +1200,11 @@ public:
                                   make<engine::Align>(engine::Alignment::bottomCenter(), picture));
         ViewPtr actor = make<engine::AnimatedBuilder>(
             ticks_,
-            [motion, breath](engine::BuildContext&, const ViewPtr& child) -> ViewPtr {
+            [pose](engine::BuildContext&, const ViewPtr& child) -> ViewPtr {
+                const std::shared_ptr<const ShownPose> at = pose();
                 return make<engine::Transform>(
-                    motion(),
-                    make<engine::Transform>(breath(), child, engine::Alignment{0, kBreathPivotY}));
+                    at->motion, make<engine::Transform>(at->breath, child,
+                                                        engine::Alignment{0, kBreathPivotY}));
             },
             placed);
         glow_->compute = [this, state, theme] {

@@ -104,6 +104,15 @@ double shadowAlphaOf(PobbiMascotState state);
 // about the point at 86 % of the frame's height.
 QTransform actorMotion(PobbiMascotState state, double entry, double loop, bool reducedMotion);
 QTransform actorBreath(PobbiMascotState state, double loop, bool reducedMotion);
+// Where the two transforms put the character in a mascot of this size, about their pivots:
+// from the frame's logical pixels to the same.
+QTransform actorPlacement(const QTransform& motion, const QTransform& breath, double size);
+// The farthest any point of `box` lands under `a` from where `b` puts it.
+double farthestApart(const QTransform& a, const QTransform& b, const QRectF& box);
+// A tick moves the character on only once some point of it would be drawn this many device
+// pixels or more from where it is shown: a slow idle motion goes in steps this small (the
+// dashed ring's are under a third of a pixel), and the frames between draw nothing new for it.
+inline constexpr double kMotionStep = 0.25;
 
 // Where the character's picture is opaque in every pose of its idle motion once its entry has
 // played, within the glow's circle, in the frame's logical pixels (a few pixels in from its

@@ -301,6 +301,59 @@ TEST(PobbiMascotViewTest, WhileItLoopsOnlyTheCharactersTransformsAreBuiltAndDraw
     }
 }
 
+// A slow idle motion moves the character on in steps: a tick keeps the pose shown until some
+// point of the picture would be drawn a quarter of a device pixel or more away, so that most
+// frames leave its layer as it was, and the pose shown is never further than that from the
+// exact one.
+TEST(PobbiMascotViewTest, ASlowIdleMotionMovesTheCharacterOnInQuarterPixelSteps) {
+    const double size = 200;
+    const QRectF picture(0.12 * size, 0.04 * size, 0.76 * size, 0.93 * size);
+    for (PobbiMascotState state : {PobbiMascotState::disconnected, PobbiMascotState::connected}) {
+        for (double dpr : {1.0, 2.0}) {
+            engine::ViewTester t({400, 400}, dpr);
+            orlith::MediaQueryData media;
+            media.devicePixelRatio = dpr;
+            t.pumpView(make<orlith::MediaQuery>(media, make<engine::Center>(make<PobbiMascot>(
+                                                           state, size, PobbiMascotTheme::light))));
+            // Past the entry; no sparks rise in the next three seconds.
+            t.pump(1500ms);
+            t.render();
+            const int frames = 180;
+            int moved = 0, drewNothing = 0;
+            QTransform last;
+            for (int frame = 0; frame < frames; ++frame) {
+                t.pump(16ms);
+                t.render();
+                drewNothing += t.host().lastRasterArea().isEmpty();
+                const engine::Transform *motion = nullptr, *breath = nullptr;
+                for (engine::Element* e : t.findByType<engine::Transform>()) {
+                    const auto& v = static_cast<const engine::Transform&>(e->view());
+                    (v.alignment == engine::Alignment::center() ? motion : breath) = &v;
+                }
+                ASSERT_TRUE(motion && breath);
+                const pobbi::RingInputs in = rings(t);
+                const QTransform exact =
+                    pobbi::actorPlacement(pobbi::actorMotion(state, in.entry, in.loop, false),
+                                          pobbi::actorBreath(state, in.loop, false), size);
+                const QTransform shown =
+                    pobbi::actorPlacement(motion->transform, breath->transform, size);
+                EXPECT_LT(pobbi::farthestApart(shown, exact, picture) * dpr, pobbi::kMotionStep)
+                    << int(state) << " at " << dpr << " frame " << frame;
+                moved += frame > 0 && shown != last;
+                last = shown;
+            }
+            // At a pixel ratio of 1 the character moves on in under half the frames.
+            EXPECT_GT(moved, frames / 8) << int(state) << " at " << dpr;
+            EXPECT_LT(moved, dpr == 1 ? frames / 2 : frames * 9 / 10)
+                << int(state) << " at " << dpr;
+            if (state == PobbiMascotState::connected && dpr == 1) {
+                // Neither the character nor the glow's pulse changed anything to draw.
+                EXPECT_GT(drewNothing, frames / 4);
+            }
+        }
+    }
+}
+
 TEST(PobbiMascotViewTest, TheImageIsDecodedAtItsShownPixelWidth) {
     setAppAssetsRoot(QStringLiteral(VELQUIN_SOURCE_DIR "/app"));
     engine::ViewTester t({400, 400}, 2.0);
@@ -325,8 +378,8 @@ TEST(PobbiMascotViewTest, TheImageIsDecodedAtItsShownPixelWidth) {
 }
 
 // The sparks rising behind the character, where it covers them in every pose of its idle
-// motion, are left out: each frame, through an entry and the sparks' rise, shows the very pixels
-// of the mascot drawing everything, at the hosts' sizes and more than one pixel ratio.
+// motion, are left out: each frame, through an entry and the sparks' rise, shows the pixels of
+// the mascot drawing everything, at the hosts' sizes and more than one pixel ratio.
 TEST(PobbiMascotViewTest, WhatTheCharacterCoversIsLeftOutWithTheSamePixels) {
     setAppAssetsRoot(QStringLiteral(VELQUIN_SOURCE_DIR "/app"));
     struct Case {
@@ -387,12 +440,17 @@ TEST(PobbiMascotViewTest, WhatTheCharacterCoversIsLeftOutWithTheSamePixels) {
         ASSERT_EQ(culled.size(), everything.size());
         EXPECT_EQ(sparksLeftOut, c.to == S::connected && !c.reduced) << c.size;
         for (size_t i = 0; i < culled.size(); ++i) {
+            // The two draw different areas from frame to frame, so a layer may be kept in one
+            // and drawn afresh in the other: its blend may round a level or two apart.
             int differ = 0;
             for (int y = 0; y < culled[i].height(); ++y) {
                 const auto* a = reinterpret_cast<const QRgb*>(culled[i].constScanLine(y));
                 const auto* b = reinterpret_cast<const QRgb*>(everything[i].constScanLine(y));
                 for (int x = 0; x < culled[i].width(); ++x) {
-                    differ += a[x] != b[x];
+                    differ += std::abs(qRed(a[x]) - qRed(b[x])) > 2 ||
+                              std::abs(qGreen(a[x]) - qGreen(b[x])) > 2 ||
+                              std::abs(qBlue(a[x]) - qBlue(b[x])) > 2 ||
+                              std::abs(qAlpha(a[x]) - qAlpha(b[x])) > 2;
                 }
             }
             EXPECT_EQ(differ, 0) << "state " << int(c.to) << " size " << c.size << " frame " << i;
