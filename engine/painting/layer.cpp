@@ -759,6 +759,11 @@ std::optional<OffsetLayer::CachedImage> OffsetLayer::cachedImage() const {
 
 namespace {
 
+// A kept raster mended in this many frames in a row is let go; once let go, it is kept again
+// after this many frames unchanged.
+constexpr int kMendsBeforeLettingGo = 8;
+constexpr int kRestBeforeKeepingAgain = 30;
+
 // Whether all `layer` draws is one kept raster, moved or faded on the way down.
 bool drawsOneKeptImage(const ContainerLayer& layer) {
     const ContainerLayer* at = &layer;
@@ -803,6 +808,15 @@ void OffsetLayer::raster(RasterContext& ctx) {
         mend_.reset();
         if (version() != stableVersion_ && mending) {
             stableVersion_ = version();
+            // A kept raster mended in every frame that draws it is drawn twice each time (into
+            // itself, then out): after a run of such frames it is let go, and kept again only
+            // once its subtree rests.
+            if (!sameFrame && ++mendedFrames_ >= kMendsBeforeLettingGo) {
+                mending.reset();
+                cache_.reset();
+                stableFrames_ = 0;
+                framesToKeep_ = kRestBeforeKeepingAgain;
+            }
         } else if (version() != stableVersion_) {
             stableVersion_ = version();
             stableFrames_ = 0;
@@ -812,6 +826,8 @@ void OffsetLayer::raster(RasterContext& ctx) {
         } else if (!sameFrame) {
             stableFrames_++;
         }
+        if (!mending && !sameFrame)
+            mendedFrames_ = 0;
         stablePhase_ = phase;
         if (t.type() <= QTransform::TxScale) {
             const QTransform scaleOnly(t.m11(), 0, 0, t.m22(), 0, 0);
@@ -830,8 +846,8 @@ void OffsetLayer::raster(RasterContext& ctx) {
             // Cache once the subtree survived a frame unchanged in place, so a boundary that
             // changes or slides every frame is never rasterised twice per frame. One that only
             // moves or fades a kept image (a glow under its pulse) draws that image as cheaply.
-            if (!fitting && (stableFrames_ >= 1 || keep) && (cache_ || !readsBackdrop()) &&
-                (keep || !drawsOneKeptImage(*this))) {
+            if (!fitting && (stableFrames_ >= framesToKeep_ || keep) &&
+                (cache_ || !readsBackdrop()) && (keep || !drawsOneKeptImage(*this))) {
                 const QTransform placed =
                     scaleOnly * QTransform::fromTranslate(phase.x(), phase.y());
                 QRect dev = placed.mapRect(childrenBounds()).toAlignedRect();
@@ -848,6 +864,7 @@ void OffsetLayer::raster(RasterContext& ctx) {
                     rasterChildren(sub);
                     cp.end();
                     cache_ = Cache{std::move(img), dev.topLeft(), version(), scaleOnly, phase};
+                    framesToKeep_ = 1;
                     ctx.stats().layersCached++;
                     fitting = true;
                 }

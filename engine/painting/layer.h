@@ -189,6 +189,9 @@ private:
     uint64_t stableVersion_ = 0;
     QPointF stablePhase_;
     int stableFrames_ = 0;
+    // Frames in a row that mended the kept raster, and how many unchanged ones keep it anew.
+    int mendedFrames_ = 0;
+    int framesToKeep_ = 1;
     uint64_t rasterFrame_ = 0;
 };
 

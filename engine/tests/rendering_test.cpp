@@ -346,6 +346,72 @@ TEST(RenderingTest, AKeptPageIsMendedWhereABoundaryInsideItChangedAndDrawsTheSam
     }
 }
 
+// A kept page mended in every frame would be drawn twice a frame (into itself, then out): after
+// a run of such frames it is let go and drawn straight, kept again only once it has rested, and
+// mended again from then on; every frame draws what a fresh render does.
+TEST(RenderingTest, APageMendedInEveryFrameIsLetGoAndKeptAgainOnceItRests) {
+    auto scene = [](int frame) {
+        ViewPtr moving = make<RepaintBoundary>(make<SizedBox>(
+            60.0, 40.0,
+            make<Transform>(
+                Matrix::fromTranslate(1.5 * (frame % 20), 0.75 * (frame % 20)),
+                make<Align>(Alignment::topLeft(),
+                            make<SizedBox>(20.0, 14.0, make<ColoredBox>(QColor(40, 90, 220)))),
+                std::nullopt)));
+        std::vector<ViewPtr> layers{
+            make<ColoredBox>(QColor(236, 240, 246)),
+            make<Positioned>(Positioned::Insets{24, 18, {}, {}, {}, {}},
+                             make<Text>(QString("Kept page"))),
+            make<Positioned>(Positioned::Insets{30, 44, {}, {}, {}, {}}, moving),
+        };
+        return make<Align>(
+            Alignment::topLeft(),
+            make<SizedBox>(180.0, 140.0,
+                           make<RepaintBoundary>(make<Stack>(
+                               std::move(layers), Alignment::topLeft(), StackFit::expand))));
+    };
+    ensureGuiApplication();
+    ViewTester t(Size(200, 160));
+    int frame = 0;
+    auto drawsAsFresh = [&](const QImage& drawn) {
+        ViewTester fresh(Size(200, 160));
+        fresh.pumpView(scene(frame));
+        EXPECT_EQ(drawn, fresh.render()) << "frame " << frame;
+    };
+    t.pumpView(scene(frame));
+    t.render();
+    t.host().pipeline().markFullDamage();
+    t.render();
+    ASSERT_GE(t.host().lastRasterStats().layersCached, 1) << "the page is kept";
+    std::vector<int> mended;
+    for (frame = 1; frame <= 16; ++frame) {
+        t.pumpView(scene(frame));
+        drawsAsFresh(t.render().copy());
+        mended.push_back(t.host().lastRasterStats().layersMended);
+        if (frame >= 8) {
+            EXPECT_EQ(t.host().lastRasterStats().cachedLayersDrawn, 0) << "frame " << frame;
+        }
+    }
+    EXPECT_EQ(mended, std::vector<int>({1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    // At rest it is drawn afresh a while before it is kept again (the boundary inside it is
+    // kept at once).
+    int keptAfter = 0;
+    for (int rest = 1; rest <= 40 && !keptAfter; ++rest) {
+        t.host().pipeline().markFullDamage();
+        t.render();
+        if (rest > 1 && t.host().lastRasterStats().layersCached > 0)
+            keptAfter = rest;
+    }
+    EXPECT_GT(keptAfter, 10);
+    ++frame;
+    t.pumpView(scene(frame));
+    drawsAsFresh(t.render().copy());
+    // Kept again, it is mended: the frame draws the page from its raster (the boundary inside
+    // changed), not from a new one.
+    EXPECT_EQ(t.host().lastRasterStats().layersCached, 0);
+    EXPECT_EQ(t.host().lastRasterStats().cachedLayersDrawn, 1) << "mended again once kept";
+}
+
 TEST(RenderingTest, FlexIntrinsicSizes) {
     // Inflexible children add up; flexible children need flex * the largest size per flex.
     struct Case {

@@ -669,7 +669,9 @@ TEST_F(NoticesTest, AStripTurnDrawsOnlyItsLineAndTheSamePixelsAsAWholeFrame) {
         t.globalRect(t.find(t.findByKey(engine::valueKey(QStringLiteral("notice-strip-card")))));
     wait(4900ms);
     t.render();
-    // Through the turn, frame by frame: only the strip's pixels are drawn again.
+    // Through the turn, frame by frame: only the strip's pixels are drawn again, with the
+    // margin that the pixels kept beneath a moving layer take around it.
+    const QRect line = strip.toAlignedRect().adjusted(-9, -9, 9, 9);
     int turning = 0;
     for (int i = 0; i < 24; ++i) {
         t.pump(16ms);
@@ -680,9 +682,8 @@ TEST_F(NoticesTest, AStripTurnDrawsOnlyItsLineAndTheSamePixelsAsAWholeFrame) {
             continue;
         }
         ++turning;
-        EXPECT_TRUE(strip.toAlignedRect().adjusted(-2, -2, 2, 2).contains(area))
-            << "frame " << i << " drew " << area.x() << "," << area.y() << " " << area.width()
-            << "x" << area.height();
+        EXPECT_TRUE(line.contains(area)) << "frame " << i << " drew " << area.x() << "," << area.y()
+                                         << " " << area.width() << "x" << area.height();
         if (i == 6) {
             // Mid-turn, the frame drawn in part is the frame drawn whole.
             const QImage part = t.render().copy();
