@@ -265,6 +265,15 @@ TEST(RenderingTest, ABoundaryRepaintedAloneDamagesWhereItsLayerIsComposited) {
     }
 }
 
+// A 180 × 140 page of its own boundary, its layers stacked, at the top left.
+ViewPtr keptPage(std::vector<ViewPtr> layers) {
+    return make<Align>(
+        Alignment::topLeft(),
+        make<SizedBox>(180.0, 140.0,
+                       make<RepaintBoundary>(make<Stack>(std::move(layers), Alignment::topLeft(),
+                                                         StackFit::expand))));
+}
+
 // A kept page whose only change is a repaint boundary inside it is mended where that boundary
 // drew, and every frame is the page drawn afresh: under the layers that move the boundary, with
 // a sibling drawn over it, at a fractional pixel ratio, and when the change grows past the page.
@@ -315,11 +324,7 @@ TEST(RenderingTest, AKeptPageIsMendedWhereABoundaryInsideItChangedAndDrawsTheSam
             layers.push_back(make<Positioned>(Positioned::Insets{20, 58, {}, {}, 120, 14},
                                               make<ColoredBox>(QColor(20, 120, 60, 140))));
         }
-        return make<Align>(
-            Alignment::topLeft(),
-            make<SizedBox>(180.0, 140.0,
-                           make<RepaintBoundary>(make<Stack>(
-                               std::move(layers), Alignment::topLeft(), StackFit::expand))));
+        return keptPage(std::move(layers));
     };
     ensureGuiApplication();
     for (const Case& c : cases) {
@@ -364,11 +369,7 @@ TEST(RenderingTest, APageMendedInEveryFrameIsLetGoAndKeptAgainOnceItRests) {
                              make<Text>(QString("Kept page"))),
             make<Positioned>(Positioned::Insets{30, 44, {}, {}, {}, {}}, moving),
         };
-        return make<Align>(
-            Alignment::topLeft(),
-            make<SizedBox>(180.0, 140.0,
-                           make<RepaintBoundary>(make<Stack>(
-                               std::move(layers), Alignment::topLeft(), StackFit::expand))));
+        return keptPage(std::move(layers));
     };
     ensureGuiApplication();
     ViewTester t(Size(200, 160));
