@@ -469,8 +469,8 @@ const fs::path& bigCore() {
     return path;
 }
 
-// What the start road does: stream the file in 4096-byte chunks through SHA-256, keeping the
-// sealed copy that is then started.
+// What the start road does: stream the file through SHA-256 in large reads, keeping the sealed
+// copy that is then started.
 void BM_VerifyCore50MB(benchmark::State& state) {
     const fs::path& p = bigCore();
     for (auto _ : state) {

@@ -680,19 +680,27 @@ public:
                 return 0;
             }
             // The copy is written in large pieces: one write for each small read cost a fifth
-            // of the whole check.
+            // of the whole check. A read as large as a piece goes into it as it is.
+            const char* p = static_cast<const char*>(buffer);
+            if (static_cast<std::size_t>(n) >= kCopyPiece) {
+                flush();
+                writeOut(p, static_cast<std::size_t>(n));
+                return static_cast<std::size_t>(n);
+            }
             if (pending_.size() + static_cast<std::size_t>(n) > kCopyPiece) {
                 flush();
             }
-            const char* p = static_cast<const char*>(buffer);
             pending_.insert(pending_.end(), p, p + n);
             return static_cast<std::size_t>(n);
         }
     }
 
     void flush() {
-        const char* p = pending_.data();
-        std::size_t left = pending_.size();
+        writeOut(pending_.data(), pending_.size());
+        pending_.clear();
+    }
+
+    void writeOut(const char* p, std::size_t left) {
         while (left > 0) {
             ssize_t w = ::write(copy_.get(), p, left);
             if (w < 0 && errno == EINTR) {
@@ -704,7 +712,6 @@ public:
             p += w;
             left -= static_cast<std::size_t>(w);
         }
-        pending_.clear();
     }
 
     // A read-only descriptor of the sealed copy.
