@@ -475,6 +475,12 @@ double glowRadiusOf(double size) {
 constexpr double kActorSide = 0.12, kActorTop = 0.04, kActorBottom = 0.05;
 constexpr double kBreathPivotY = 0.72;
 
+// The box inside that padding, in the 1.02 × size frame's logical pixels.
+QRectF actorBox(double size) {
+    return QRectF(kActorSide * size, kActorTop * size, (1 - 2 * kActorSide) * size,
+                  1.02 * size - (kActorTop + kActorBottom) * size);
+}
+
 // A transform about a pivot, as a Transform view applies it.
 QTransform about(const QTransform& m, double x, double y) {
     return QTransform::fromTranslate(-x, -y) * m * QTransform::fromTranslate(x, y);
@@ -512,9 +518,8 @@ Cover::Cover(const QImage& picture, double size, PobbiMascotState state, bool re
     // Where the picture lies in the frame: fitted, keeping its aspect ratio, at the bottom centre
     // of the padding the actor puts around it.
     const double frameW = size, frameH = 1.02 * size;
-    const double padL = kActorSide * size, padT = kActorTop * size;
-    const double padW = (1 - 2 * kActorSide) * size;
-    const double padH = frameH - (kActorTop + kActorBottom) * size;
+    const QRectF pad = actorBox(size);
+    const double padL = pad.x(), padT = pad.y(), padW = pad.width(), padH = pad.height();
     const double boxW = std::min(double(iw), padW);
     const double boxH = std::min(boxW * ih / iw, padH);
     const double fit = std::min(boxW / iw, boxH / ih);
@@ -1062,10 +1067,10 @@ private:
     engine::ListenerId listener_ = 0;
 };
 
-// The character's transforms as last shown.
+// The character's transforms as last shown, and where the two put it.
 struct ShownPose {
     bool taken = false;
-    QTransform motion, breath;
+    QTransform motion, breath, placement;
 };
 
 class PobbiMascotViewState final : public engine::TickerProviderState<PobbiMascot> {
@@ -1178,17 +1183,15 @@ public:
         // that would move no point of its picture that far keeps the pose shown, so its layer
         // is not drawn again. A build starts from the exact pose.
         auto shown = std::make_shared<ShownPose>();
-        const QRectF box(kActorSide * size, kActorTop * size, (1 - 2 * kActorSide) * size,
-                         (1.02 - kActorTop - kActorBottom) * size);
+        const QRectF box = actorBox(size);
         const double step = pobbi::kMotionStep / dprOf(context);
         auto pose = [this, state, size, shown, box, step] {
             const QTransform motion =
                 actorMotion(state, entry_->value(), loop_->value(), reducedMotion_);
             const QTransform breath = actorBreath(state, loop_->value(), reducedMotion_);
-            if (!shown->taken ||
-                farthestApart(actorPlacement(motion, breath, size),
-                              actorPlacement(shown->motion, shown->breath, size), box) >= step) {
-                *shown = {true, motion, breath};
+            const QTransform placement = actorPlacement(motion, breath, size);
+            if (!shown->taken || farthestApart(placement, shown->placement, box) >= step) {
+                *shown = {true, motion, breath, placement};
             }
             return shown;
         };
