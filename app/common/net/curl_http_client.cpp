@@ -80,11 +80,10 @@ std::shared_ptr<const ExtraRoots> extraRootsFor(const std::string& pem, const Sy
 // Each client keeps its own connection pool: a connection opened under one client's trust
 // (extra roots, a certificate callback that accepted) is never reused by another client.
 struct ClientShared {
-    explicit ClientShared(CurlClientOptions o) : options(std::move(o)), share(curl_share_init()) {
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    }
+    explicit ClientShared(CurlClientOptions o) : options(std::move(o)) {}
     ~ClientShared() {
-        releaseShare(share);
+        if (share != nullptr)
+            releaseShare(share);
         X509_STORE_free(store);
     }
     ClientShared(const ClientShared&) = delete;
@@ -107,8 +106,19 @@ struct ClientShared {
         return store;
     }
 
+    // The pool is made by the first transfer, on the I/O thread: a client made before the
+    // first frame (start-up makes several) would otherwise open libcurl on the UI thread.
+    // I/O thread only.
+    CURLSH* pool() const {
+        if (share == nullptr) {
+            share = curl_share_init();
+            curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        }
+        return share;
+    }
+
     CurlClientOptions options;
-    CURLSH* share;
+    mutable CURLSH* share = nullptr;
     mutable X509_STORE* store = nullptr;
     mutable uint64_t storeGeneration = 0;
     mutable std::shared_ptr<const SystemRoots> system;
@@ -393,7 +403,7 @@ private:
         curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-        curl_easy_setopt(e, CURLOPT_SHARE, t->client->share);
+        curl_easy_setopt(e, CURLOPT_SHARE, t->client->pool());
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeCallback);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
