@@ -87,6 +87,9 @@ std::optional<std::vector<Rect>> PipelineOwner::takeHitTestChanges() {
             return std::any_of(repaintedAreas_.begin(), repaintedAreas_.end(),
                                [n](const auto& r) { return r.first == n; });
         };
+        // Nodes rebuilt together mostly share their keeper: what is found above a keeper is
+        // found once.
+        std::vector<const RenderObject*> keepersSeen;
         for (const auto& weak : hitChanged_) {
             auto changed = weak.lock();
             if (!changed || changed->owner_ != this)
@@ -95,14 +98,21 @@ std::optional<std::vector<Rect>> PipelineOwner::takeHitTestChanges() {
             // already counts.
             const RenderObject* keeper = nullptr;
             bool covered = false;
+            bool seen = false;
             for (const RenderObject* n = changed.get(); n && !covered; n = n->parent_) {
                 if (!n->hitsStayInBounds())
                     continue;
-                if (!keeper)
+                if (!keeper) {
                     keeper = n;
+                    seen =
+                        std::find(keepersSeen.begin(), keepersSeen.end(), n) != keepersSeen.end();
+                    if (seen)
+                        break;
+                    keepersSeen.push_back(n);
+                }
                 covered = repainted(n);
             }
-            if (covered)
+            if (covered || seen)
                 continue;
             if (!keeper) {
                 areas.reset();
