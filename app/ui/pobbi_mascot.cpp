@@ -1071,6 +1071,10 @@ private:
 struct ShownPose {
     bool taken = false;
     QTransform motion, breath, placement;
+    // The transforms' views built for it, given again while the pose is kept, so that a tick
+    // that keeps it updates nothing beneath the builder; and the child they were built on.
+    engine::ViewPtr built;
+    const engine::View* builtOn = nullptr;
 };
 
 class PobbiMascotViewState final : public engine::TickerProviderState<PobbiMascot> {
@@ -1191,12 +1195,12 @@ public:
             const QTransform breath = actorBreath(state, loop_->value(), reducedMotion_);
             const QTransform placement = actorPlacement(motion, breath, size);
             if (!shown->taken || farthestApart(placement, shown->placement, box) >= step) {
-                *shown = {true, motion, breath, placement};
+                *shown = {true, motion, breath, placement, nullptr, nullptr};
             }
             return shown;
         };
-        // Only the two transforms are built again on a tick; the picture beneath them is the
-        // same view each time, so its elements stay as they are.
+        // Only the two transforms are built again on a tick that moves the pose; the picture
+        // beneath them is the same view each time, so its elements stay as they are.
         ViewPtr placed =
             make<engine::Padding>(engine::EdgeInsets::only(kActorSide * size, kActorTop * size,
                                                            kActorSide * size, kActorBottom * size),
@@ -1204,10 +1208,14 @@ public:
         ViewPtr actor = make<engine::AnimatedBuilder>(
             ticks_,
             [pose](engine::BuildContext&, const ViewPtr& child) -> ViewPtr {
-                const std::shared_ptr<const ShownPose> at = pose();
-                return make<engine::Transform>(
-                    at->motion, make<engine::Transform>(at->breath, child,
-                                                        engine::Alignment{0, kBreathPivotY}));
+                const std::shared_ptr<ShownPose> at = pose();
+                if (!at->built || at->builtOn != child.get()) {
+                    at->built = make<engine::Transform>(
+                        at->motion, make<engine::Transform>(at->breath, child,
+                                                            engine::Alignment{0, kBreathPivotY}));
+                    at->builtOn = child.get();
+                }
+                return at->built;
             },
             placed);
         glow_->compute = [this, state, theme] {

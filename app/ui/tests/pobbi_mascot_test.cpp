@@ -256,8 +256,9 @@ TEST(PobbiMascotViewTest, RingsRepaintOnlyForANewPictureAndTheCharacterTurnsAffi
     }
 }
 
-// A looping character repaints: between ticks only its two transforms are built again, and
-// the rest of its views (the layers, the picture) stay the very same while it moves.
+// A looping character repaints: a tick that moves it on builds only its two transforms again
+// (for a pose that differs from the last), one that keeps its pose builds nothing, and the rest
+// of its views (the layers, the picture) stay the very same while it moves.
 TEST(PobbiMascotViewTest, WhileItLoopsOnlyTheCharactersTransformsAreBuiltAndDrawnAgain) {
     for (PobbiMascotState state : {PobbiMascotState::idle, PobbiMascotState::connecting,
                                    PobbiMascotState::connected, PobbiMascotState::failed}) {
@@ -275,6 +276,14 @@ TEST(PobbiMascotViewTest, WhileItLoopsOnlyTheCharactersTransformsAreBuiltAndDraw
         const auto paints = views(std::type_identity<engine::CustomPaint>{});
         const auto images = views(std::type_identity<engine::RawImage>{});
         auto transforms = views(std::type_identity<engine::Transform>{});
+        auto matrices = [&t] {
+            std::vector<QTransform> out;
+            for (engine::Element* e : t.findByType<engine::Transform>()) {
+                out.push_back(static_cast<const engine::Transform&>(e->view()).transform);
+            }
+            return out;
+        };
+        auto shown = matrices();
         ASSERT_GE(paints.size(), 4u);  // shadow, glow and both rings
         const QImage before = t.render();
         int moved = 0;
@@ -288,10 +297,14 @@ TEST(PobbiMascotViewTest, WhileItLoopsOnlyTheCharactersTransformsAreBuiltAndDraw
             EXPECT_EQ(views(std::type_identity<engine::CustomPaint>{}), paints) << int(state);
             EXPECT_EQ(views(std::type_identity<engine::RawImage>{}), images) << int(state);
             const auto now = views(std::type_identity<engine::Transform>{});
-            moved += now != transforms;
+            if (now != transforms) {
+                ++moved;
+                EXPECT_NE(matrices(), shown) << int(state) << " frame " << frame;
+            }
             transforms = now;
+            shown = matrices();
         }
-        EXPECT_GT(moved, 15) << int(state);
+        EXPECT_GT(moved, 0) << int(state);
         EXPECT_NE(t.render(), before) << int(state);
         if (state == PobbiMascotState::connected) {
             // Its circles and ripples reach far beyond the character, and stay: a frame draws

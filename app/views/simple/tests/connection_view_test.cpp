@@ -190,7 +190,8 @@ TEST_F(ConnectionViewTest, AConnectedPagesFramesChangeOnlyTheMascotAndTheSpeedCa
         EXPECT_TRUE(stage.contains(drawn) || drawn.isEmpty()) << "frame " << i;
     }
     EXPECT_GE(page.framesRun() - frames, 28);
-    EXPECT_GT(mascotChanges, 25);
+    // The character moves on in steps: a frame that keeps its pose builds nothing.
+    EXPECT_GT(mascotChanges, 5);
     EXPECT_EQ(stats.layouts, layouts);
     EXPECT_EQ(stats.semanticsBuilds, semanticsBuilds);
 
