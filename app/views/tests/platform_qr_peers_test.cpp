@@ -171,9 +171,11 @@ TEST_F(QrPeersTest, TheCountdownEndsUnderTheVeilAndATabSwitchWithdrawsTheGrant) 
     ASSERT_EQ(w.control("/__control/sign-in", {{"qr_lifetime", 3}}), 200);
     showCode();
     EXPECT_EQ(w.received("POST /api/v1/passport/app/qr/create"), 1);
-    // The grant ends on the double's clock, so the page follows real time until it is over.
+    // The grant ends on the double's clock, so the page follows real time until it is over
+    // and offers a new code (the offer may follow the veil by a poll on a busy machine).
     ASSERT_TRUE(w.pumpUntil(
-        desk, [&] { return key(desk, "qr-veil") != nullptr; }, 10s));
+        desk, [&] { return key(desk, "qr-veil") != nullptr && key(desk, "qr-refresh") != nullptr; },
+        10s));
     EXPECT_EQ(key(desk, "qr-code"), nullptr);
 
     ASSERT_EQ(w.control("/__control/sign-in", {{"qr_lifetime", 300}}), 200);
