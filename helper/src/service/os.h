@@ -97,6 +97,10 @@ private:
 
 // The core executable, opened once for reading with writers, deletion and renaming shut out
 // where the system allows it. What is launched is what was read through this object.
+// How much the core check asks of a CoreImage at a time; a copy kept while reading is written
+// in pieces as large.
+inline constexpr std::size_t kCoreImageRead = 256 * 1024;
+
 class CoreImage {
 public:
     virtual ~CoreImage() = default;

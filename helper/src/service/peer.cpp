@@ -79,7 +79,7 @@ std::string hexDigest(const std::array<std::uint8_t, 32>& digest) {
 std::string digestCoreImage(os::CoreImage& image) {
     os::Sha256 sha;
     // Large reads: a 50 MB core read 4 KiB at a time spent a sixth of the check in the calls.
-    std::vector<char> buffer(256 * 1024);
+    std::vector<char> buffer(os::kCoreImageRead);
     for (;;) {
         std::size_t n = image.read(buffer.data(), buffer.size());
         if (n == 0) {

@@ -733,7 +733,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kCopyPiece = 256 * 1024;
+    static constexpr std::size_t kCopyPiece = kCoreImageRead;
 
     Fd file_;
     Fd copy_;
